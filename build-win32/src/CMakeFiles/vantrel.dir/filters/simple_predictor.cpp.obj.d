@@ -1,0 +1,34 @@
+src/CMakeFiles/vantrel.dir/filters/simple_predictor.cpp.obj: \
+ /work/main/src/filters/simple_predictor.cpp /work/main/include/vantrel.h \
+ /work/main/src/scratch_series.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/cstddef \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/i686-w64-mingw32/bits/c++config.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/i686-w64-mingw32/bits/os_defines.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/i686-w64-mingw32/bits/cpu_defines.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/pstl/pstl_config.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/stddef.h \
+ /usr/share/mingw-w64/include/stddef.h \
+ /usr/share/mingw-w64/include/crtdefs.h \
+ /usr/share/mingw-w64/include/corecrt.h \
+ /usr/share/mingw-w64/include/_mingw.h \
+ /usr/share/mingw-w64/include/_mingw_mac.h \
+ /usr/share/mingw-w64/include/_mingw_secapi.h \
+ /usr/share/mingw-w64/include/vadefs.h \
+ /usr/share/mingw-w64/include/sdks/_mingw_ddk.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/cstdint \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/stdint.h \
+ /usr/share/mingw-w64/include/stdint.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/cstdlib \
+ /usr/share/mingw-w64/include/stdlib.h \
+ /usr/share/mingw-w64/include/corecrt_wstdlib.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include-fixed/limits.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include-fixed/syslimits.h \
+ /usr/share/mingw-w64/include/limits.h \
+ /usr/share/mingw-w64/include/sec_api/stdlib_s.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/stdlib.h \
+ /usr/share/mingw-w64/include/malloc.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/mm_malloc.h \
+ /usr/share/mingw-w64/include/errno.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/bits/std_abs.h \
+ /work/main/src/series_fill.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/limits

@@ -1,0 +1,17 @@
+src/CMakeFiles/vantrel.dir/filters/super_smoother.cpp.obj: \
+ /work/main/src/filters/super_smoother.cpp \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/cstring \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/i686-w64-mingw32/bits/c++config.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/i686-w64-mingw32/bits/os_defines.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/i686-w64-mingw32/bits/cpu_defines.h \
+ /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++/pstl/pstl_config.h \
+ /usr/share/mingw-w64/include/string.h \
+ /usr/share/mingw-w64/include/crtdefs.h \
+ /usr/share/mingw-w64/include/corecrt.h \
+ /usr/share/mingw-w64/include/_mingw.h \
+ /usr/share/mingw-w64/include/_mingw_mac.h \
+ /usr/share/mingw-w64/include/_mingw_secapi.h \
+ /usr/share/mingw-w64/include/vadefs.h \
+ /usr/share/mingw-w64/include/sdks/_mingw_ddk.h \
+ /usr/share/mingw-w64/include/sec_api/string_s.h \
+ /work/main/include/vantrel.h /work/main/src/filters/design_two_pole.h

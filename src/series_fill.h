@@ -1,0 +1,25 @@
+// Whole-output fills for the calls that cannot compute a result.
+#ifndef VANTREL_SERIES_FILL_H
+#define VANTREL_SERIES_FILL_H
+
+#include <limits>
+
+namespace vantrel {
+
+inline void FillSeries(float* Output, int Count, float value) {
+  for (int i = 0; i < Count; ++i) Output[i] = value;
+}
+
+// A scratch allocation failed: no entry may look like a result, so every
+// entry becomes a quiet NaN.
+inline void FillAllocationFailure(float* Output, int Count) {
+  FillSeries(Output, Count, std::numeric_limits<float>::quiet_NaN());
+}
+
+// Arguments outside the working arrays' 200 slots: the call computes nothing
+// and reports the flat series 0.0, as a warm-up would.
+inline void FillOutOfRange(float* Output, int Count) { FillSeries(Output, Count, 0.0f); }
+
+}  // namespace vantrel
+
+#endif
