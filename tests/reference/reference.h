@@ -1,0 +1,21 @@
+// A literal reference of the five functions: each algorithm written straight
+// from its definition, operation for operation, reading earlier outputs back
+// from memory and evaluating every cosine and sine where it is used. It is
+// slow on purpose and shares no code with the library, so a difference in
+// any bit between the two points at one of them.
+#ifndef VANTREL_TESTS_REFERENCE_H
+#define VANTREL_TESTS_REFERENCE_H
+
+namespace reference {
+
+void Highpass(const float* Input, int Period, int Count, float* Output);
+void SuperSmoother(const float* Input, int Period, int Count, float* Output);
+void SimplePredictor(const float* Input, int Count, float* Output);
+void GriffithsPredictor(const float* Input, int LowerBound, int UpperBound, int Length,
+                        int StepsAhead, int Count, float* Output);
+void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
+                            int Count, float* Output);
+
+}  // namespace reference
+
+#endif
