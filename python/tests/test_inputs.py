@@ -1,0 +1,95 @@
+"""What the binding accepts, what it returns, and what it refuses."""
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import vantrel
+from conftest import assert_same_bits, cycling_series
+
+FUNCTIONS = ["highpass", "super_smoother", "simple_predictor", "griffiths_predictor",
+             "dominant_cycle"]
+
+
+def call(name, x, **arguments):
+    return getattr(vantrel, name)(x, **arguments)
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+@pytest.mark.parametrize("dtype", [np.int8, np.int16, np.int32, np.int64, np.uint8, np.uint32,
+                                   np.float16, np.float32, np.float64, np.longdouble])
+def test_any_real_dtype_gives_the_result_of_its_float32_values(name, dtype):
+    values = (cycling_series(300) - 60).astype(dtype)
+    result = call(name, values)
+    assert result.dtype == np.float32 and result.shape == values.shape
+    assert_same_bits(result, call(name, values.astype(np.float32)))
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_lists_and_strided_views_are_converted(name):
+    x = cycling_series(600)
+    strided = x[::2]
+    assert not strided.flags.c_contiguous
+    assert_same_bits(call(name, strided), call(name, strided.copy()))
+    assert_same_bits(call(name, strided.tolist()), call(name, strided.copy()))
+    assert_same_bits(call(name, x), call(name, x.copy()))  # the input is left alone
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_a_series_gives_a_named_series_on_its_index(name):
+    index = pd.date_range("2024-01-01", periods=300, freq="h")
+    x = pd.Series(cycling_series(300).astype(np.float64), index=index, name="price")
+    result = call(name, x)
+    assert isinstance(result, pd.Series)
+    assert result.index.equals(index) and result.name == name
+    assert result.dtype == np.float32
+    assert_same_bits(result.to_numpy(), call(name, x.to_numpy()))
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_an_empty_series_gives_an_empty_result(name):
+    result = call(name, [])
+    assert result.dtype == np.float32 and result.shape == (0,)
+
+
+@pytest.mark.parametrize("name,x,arguments,message", [
+    ("highpass", np.zeros((3, 4)), {}, "1-D"),
+    ("dominant_cycle", 5.0, {}, "1-D"),
+    ("highpass", np.zeros(10), {"period": 2**31}, "32-bit"),
+    ("super_smoother", np.zeros(10), {"period": -2**31 - 1}, "32-bit"),
+    ("griffiths_predictor", np.zeros(10), {"lower": 2**31}, "lower=.*32-bit"),
+    ("griffiths_predictor", np.zeros(10), {"upper": -2**40}, "upper=.*32-bit"),
+    ("griffiths_predictor", np.zeros(10), {"steps_ahead": 2**31}, "steps_ahead=.*32-bit"),
+    ("griffiths_predictor", np.zeros(10), {"length": 200}, "length=200 is outside 0 to 199"),
+    ("griffiths_predictor", np.zeros(10), {"length": -1}, "length=-1 is outside 0 to 199"),
+    ("dominant_cycle", np.zeros(10), {"length": 200}, "length=200 is outside 0 to 199"),
+    ("dominant_cycle", np.zeros(10), {"lower": -1}, "lower=-1 is outside 0 to 199"),
+    ("dominant_cycle", np.zeros(10), {"upper": 200}, "upper=200 is outside 0 to 199"),
+    ("dominant_cycle", np.zeros(10), {"lower": 2**31, "upper": 2**32}, "32-bit"),
+    ("simple_predictor", np.broadcast_to(np.float32(0), (2**31,)), {}, "2147483647"),
+])
+def test_arguments_beyond_the_limits_raise_value_error(name, x, arguments, message):
+    with pytest.raises(ValueError, match=message):
+        call(name, x, **arguments)
+
+
+@pytest.mark.parametrize("name,x,arguments", [
+    ("highpass", np.zeros(10, dtype=np.complex64), {}),
+    ("highpass", ["1.5", "2.5"], {}),
+    ("highpass", np.zeros(10), {"period": 10.5}),
+    ("dominant_cycle", np.zeros(10), {"length": "40"}),
+])
+def test_values_that_are_not_real_numbers_or_integers_raise_type_error(name, x, arguments):
+    with pytest.raises(TypeError):
+        call(name, x, **arguments)
+
+
+def test_limits_themselves_are_accepted():
+    x = cycling_series(300)
+    vantrel.highpass(x, 2**31 - 1)
+    vantrel.super_smoother(x, -2**31)
+    vantrel.griffiths_predictor(x, lower=-2**31, upper=2**31 - 1, length=199, steps_ahead=2)
+    assert vantrel.dominant_cycle(x, 0, 199, 199).shape == x.shape
+    assert vantrel.dominant_cycle(x, 1, 199, 199).max() > 0
+    # lower > upper scans nothing, so the scanned-range limit does not apply.
+    assert not vantrel.dominant_cycle(x, 500, -500, 10).any()
