@@ -80,6 +80,16 @@ inline std::vector<float> FullMantissa(int n, std::uint64_t seed) {
   return v;
 }
 
+// Neighbours of very different size (1e8 beside values near 1): a second
+// difference or a pair sum formed in the wrong precision shows in the bits.
+inline std::vector<float> MixedMagnitudes(int n, std::uint64_t seed) {
+  Random r(seed);
+  std::vector<float> v(n);
+  for (int i = 0; i < n; ++i)
+    v[i] = static_cast<float>(i % 3 == 1 ? 1e8 * (1.0 + 0.5 * r.Uniform()) : r.Uniform());
+  return v;
+}
+
 inline std::vector<float> Constant(int n, float value) { return std::vector<float>(n, value); }
 
 inline std::vector<float> WithValueAt(std::vector<float> v, int index, float value) {
@@ -98,6 +108,7 @@ inline std::vector<NamedSeries> StandardSeries(int n) {
       {"noise", Noise(n, 12)},
       {"tiny noise", Noise(n, 13, 1e-40)},
       {"full mantissa", FullMantissa(n, 14)},
+      {"mixed magnitudes", MixedMagnitudes(n, 17)},
       {"walk with NaN at 0", WithValueAt(RandomWalk(n, 15), 0, nan)},
       {"walk with NaN at 1", WithValueAt(RandomWalk(n, 15), 1, nan)},
       {"walk with NaN at n/2", WithValueAt(RandomWalk(n, 15), n / 2, nan)},
