@@ -33,7 +33,7 @@ const std::vector<CallCase>& Calls() {
   return calls;
 }
 
-TEST(Threads, ConcurrentCallsGiveTheBitsOfSingleCalls) {
+TEST(ConcurrentCalls, GiveTheBitsOfSingleCalls) {
   adversarial::LoadedLibrary library;
   ASSERT_TRUE(library.Loaded()) << adversarial::LibraryPath();
   const adversarial::VantrelApi& api = library.api();
