@@ -5,8 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(VANTREL_MINGW_PREFIX i686-w64-mingw32)
 
-set(CMAKE_C_COMPILER ${VANTREL_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${VANTREL_MINGW_PREFIX}-g++)
+# The posix threading flavour: the test framework needs std::mutex. The
+# library itself uses no threads and links its runtime support statically.
+set(CMAKE_C_COMPILER ${VANTREL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VANTREL_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${VANTREL_MINGW_PREFIX}-windres)
 set(CMAKE_DLLTOOL ${VANTREL_MINGW_PREFIX}-dlltool)
 set(CMAKE_OBJDUMP ${VANTREL_MINGW_PREFIX}-objdump)
