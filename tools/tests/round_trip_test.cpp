@@ -1,0 +1,142 @@
+// The tool's CSV output, parsed back with a correctly rounding parser, has
+// exactly the bits of a direct library call on the same floats; and the
+// text of every other column comes through unchanged.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "float_text.h"
+#include "support/bits.h"
+#include "support/series.h"
+#include "vantrel.h"
+
+namespace {
+
+using testing_support::SameBits;
+using testing_support::SeriesMatch;
+
+using Call = std::function<void(const float*, int, float*)>;
+
+struct ToolCase {
+  const char* arguments;
+  Call call;
+};
+
+const std::vector<ToolCase>& ToolCases() {
+  static const std::vector<ToolCase> cases = {
+      {"highpass", [](const float* in, int n, float* out) { Highpass(in, 48, n, out); }},
+      {"highpass --period 7", [](const float* in, int n, float* out) { Highpass(in, 7, n, out); }},
+      {"super-smoother", [](const float* in, int n, float* out) { SuperSmoother(in, 10, n, out); }},
+      {"super-smoother --period 0",
+       [](const float* in, int n, float* out) { SuperSmoother(in, 0, n, out); }},
+      {"simple-predictor", [](const float* in, int n, float* out) { SimplePredictor(in, n, out); }},
+      {"griffiths-predictor",
+       [](const float* in, int n, float* out) { GriffithsPredictor(in, 10, 48, 40, 1, n, out); }},
+      {"griffiths-predictor --lower 18 --upper 40 --length 30 --steps-ahead 3",
+       [](const float* in, int n, float* out) { GriffithsPredictor(in, 18, 40, 30, 3, n, out); }},
+      {"dominant-cycle",
+       [](const float* in, int n, float* out) { GriffithsDominantCycle(in, 10, 48, 40, n, out); }},
+      {"dominant-cycle --lower 10 --upper 30 --length 12",
+       [](const float* in, int n, float* out) { GriffithsDominantCycle(in, 10, 30, 12, n, out); }},
+  };
+  return cases;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// A two-column input with a header; the first column is text the tool must
+// pass through untouched, quotes and all.
+std::string MakeInput(const std::vector<float>& values) {
+  std::string text = "\"when, roughly\",Close\n";
+  char cell[64];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::snprintf(cell, sizeof cell, "\"t %zu, ok\",%.9g\n", i, static_cast<double>(values[i]));
+    text += cell;
+  }
+  return text;
+}
+
+TEST(ToolRoundTrip, EveryFunctionMatchesADirectCallBitForBit) {
+  std::vector<testing_support::NamedSeries> inputs = testing_support::StandardSeries(600);
+  // Values whose text is the hard part: subnormals, a negative zero, the
+  // largest finite float, and overflow to infinity in the smoother.
+  inputs.push_back({"extremes", {-0.0f, 1e-45f, std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::max(), 1.17549435e-38f, -2.5e-39f,
+                                 std::numeric_limits<float>::max(), 0.1f}});
+  const std::string input_path = "round_trip_input.csv";
+  const std::string output_path = "round_trip_output.csv";
+  int compared = 0;
+  for (const testing_support::NamedSeries& input : inputs) {
+    const std::string input_text = MakeInput(input.values);
+    std::ofstream(input_path, std::ios::binary) << input_text;
+    const std::vector<std::string> input_lines = Lines(input_text);
+    for (const ToolCase& c : ToolCases()) {
+      SCOPED_TRACE(input.name + ": vantrel " + c.arguments);
+      const std::string command = std::string(VANTREL_TOOL) + " " + c.arguments + " " +
+                                  input_path + " --output " + output_path;
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      const std::vector<std::string> lines = Lines(ReadFile(output_path));
+      ASSERT_EQ(lines.size(), input_lines.size());
+      const std::string name = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
+      EXPECT_EQ(lines[0], input_lines[0] + "," + name);
+
+      const int n = static_cast<int>(input.values.size());
+      std::vector<float> expected(n);
+      c.call(input.values.data(), n, expected.data());
+      std::vector<float> actual(n);
+      for (int i = 0; i < n; ++i) {
+        const std::string& line = lines[i + 1];
+        const std::size_t comma = line.rfind(',');
+        ASSERT_EQ(line.substr(0, comma), input_lines[i + 1]);
+        const char* end = line.data() + line.size();
+        const std::from_chars_result r = std::from_chars(line.data() + comma + 1, end, actual[i]);
+        ASSERT_TRUE(r.ec == std::errc() && r.ptr == end) << "line " << i + 2 << ": " << line;
+      }
+      EXPECT_TRUE(SeriesMatch(expected, actual));
+      compared += n;
+    }
+  }
+  EXPECT_GT(compared, 9 * 600);
+}
+
+// The formatter over a spread of all 2^32 bit patterns: the shortest text of
+// each parses back to the same float.
+TEST(FloatText, FormattedFloatsParseBackToTheSameBits) {
+  int checked = 0;
+  for (std::uint64_t u = 0; u < (1ull << 32); u += 4093) {
+    const float x = testing_support::FromBits(static_cast<std::uint32_t>(u));
+    char text[vantrel_cli::kMaxFloatText];
+    char* end = vantrel_cli::FormatFloat(x, text);
+    float back;
+    ASSERT_EQ(vantrel_cli::ParseFloat(std::string_view(text, end - text), back),
+              vantrel_cli::ParseResult::kNumber)
+        << std::string(text, end);
+    ASSERT_TRUE(SameBits(x, back)) << std::string(text, end);
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000000);
+}
+
+}  // namespace
