@@ -16,7 +16,7 @@
 
 namespace adversarial {
 
-inline void Yield() {
+inline void LetOthersRun() {
 #ifdef _WIN32
   SwitchToThread();
 #else
@@ -34,22 +34,22 @@ inline bool RunConcurrently(int threads, const std::function<void(int)>& body) {
     void operator()() const {
       // Start barrier: nobody calls the library until every thread exists.
       waiting->fetch_sub(1);
-      while (waiting->load() > 0) Yield();
+      while (waiting->load() > 0) LetOthersRun();
       (*body)(index);
     }
+#ifdef _WIN32
+    static DWORD WINAPI Start(LPVOID task) {
+      (*static_cast<Task*>(task))();
+      return 0;
+    }
+#endif
   };
   std::vector<Task> tasks;
   for (int i = 0; i < threads; ++i) tasks.push_back({&body, &waiting, i});
 #ifdef _WIN32
   std::vector<HANDLE> handles;
   for (Task& task : tasks) {
-    HANDLE h = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-          (*static_cast<Task*>(p))();
-          return 0;
-        },
-        &task, 0, nullptr);
+    HANDLE h = CreateThread(nullptr, 0, &Task::Start, &task, 0, nullptr);
     if (h == nullptr) break;
     handles.push_back(h);
   }
