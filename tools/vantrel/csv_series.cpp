@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "float_text.h"
 #include "tool_error.h"
@@ -120,21 +122,24 @@ class SeriesParser {
   // The chosen cell of a data row, checking the row's width on the way.
   std::string_view ChosenCell(std::string_view line, long long number) {
     std::size_t cell = 0;
-    std::size_t start = 0;
     std::string_view chosen;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == ',' && !quoted) {
-        if (cell == column_) chosen = line.substr(start, i - start);
+    if (std::memchr(line.data(), '"', line.size()) == nullptr) {
+      // The common case, no quotes: jump from comma to comma.
+      const char* start = line.data();
+      const char* const end = start + line.size();
+      for (;;) {
+        const char* comma = static_cast<const char*>(std::memchr(start, ',', end - start));
+        if (cell == column_) chosen = std::string_view(start, (comma ? comma : end) - start);
+        if (!comma) break;
         ++cell;
-        start = i + 1;
-      } else if (c == '"') {
-        quoted = !quoted;
+        start = comma + 1;
       }
+    } else {
+      std::vector<std::string_view>& cells = quoted_cells_;
+      Split(line, number, cells);
+      cell = cells.size() - 1;
+      if (column_ < cells.size()) chosen = cells[column_];
     }
-    if (quoted) Fail(number, "a quoted cell is not closed on this line");
-    if (cell == column_) chosen = line.substr(start);
     if (cell + 1 != width_) {
       Fail(number, std::to_string(cell + 1) + (cell == 0 ? " cell" : " cells") + ", but line " +
                        std::to_string(first_line_) + " has " + std::to_string(width_));
@@ -150,6 +155,14 @@ class SeriesParser {
 
   CsvSeries Parse(std::string_view text, const std::string& column) {
     CsvSeries series;
+    // One counting pass spares the row arrays their regrowth.
+    std::size_t line_ends = 0;
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+      ++line_ends;
+    }
+    series.rows.reserve(line_ends + 1);
+    series.values.reserve(line_ends + 1);
     LineReader lines(text);
     std::string_view line;
     if (!lines.Next(line)) Fail(lines.number() + 1, "no rows: the input is empty");
@@ -260,6 +273,7 @@ class SeriesParser {
   std::size_t width_ = 0;
   std::size_t column_ = 0;
   long long first_line_ = 1;
+  std::vector<std::string_view> quoted_cells_;
 };
 
 }  // namespace
@@ -277,9 +291,16 @@ std::string ReadAllInput(const std::string& path) {
     if (!owned) throw InputError("cannot open '" + path + "': " + std::strerror(errno));
     file = owned.get();
   }
+  // A file is read in one go; a pipe in chunks that double.
+  std::size_t chunk = 1 << 20;
+  if (!from_stdin) {
+    std::error_code ignored;
+    const std::uintmax_t file_size = std::filesystem::file_size(path, ignored);
+    if (!ignored && file_size + 1 > chunk) chunk = static_cast<std::size_t>(file_size + 1);
+  }
   std::string text;
   std::size_t size = 0;
-  for (std::size_t chunk = 1 << 20;; chunk = text.size()) {
+  for (;; chunk = text.size()) {
     text.resize(size + chunk);
     const std::size_t got = std::fread(&text[size], 1, chunk, file);
     size += got;

@@ -1,0 +1,49 @@
+# The vantrel tool on a large input: 10 million rows through a file and
+# through a pipe, checking that every row comes out, and printing the
+# throughput (a figure to watch, not a pass condition). The tool's behaviour
+# on small inputs is tested by ctest in the native stage.
+source "$(dirname "$0")/../lib.sh"
+set -euo pipefail
+dir=$root/build/ci/cli
+rows=10000000
+mkdir -p "$dir"
+cmake -S "$root" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
+  >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+cmake --build "$dir/build" --target vantrel_cli -j "$jobs" >"$dir/build.log" 2>&1 ||
+  { tail -50 "$dir/build.log"; exit 1; }
+tool=$dir/build/tools/vantrel
+input=$dir/large.csv
+output=$dir/large-highpass.csv
+trap 'rm -f "$input" "$output"' EXIT
+
+# A random walk with a time stamp column, as a price series would come.
+awk -v rows=$rows 'BEGIN { print "time,close"; srand(1); v = 100
+  for (i = 0; i < rows; i++) { v += rand() - 0.5; printf "%d,%.6f\n", 1700000000 + i, v } }' >"$input"
+bytes=$(stat -c %s "$input")
+
+passes=0
+failures=0
+check() {
+  if "${@:2}"; then echo "ok: $1"; passes=$((passes + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+rate() {  # rate SECONDS: rows/s and MB/s of the input
+  awk -v s="$1" -v r=$rows -v b="$bytes" 'BEGIN { printf "%.2f s, %.1f million rows/s, %.0f MB/s", s, r / s / 1e6, b / s / 1e6 }'
+}
+
+start=$(date +%s.%N)
+"$tool" highpass "$input" --output "$output"
+file_seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+check "file: every row written" test "$(wc -l <"$output")" -eq $((rows + 1))
+check "file: header and last row" bash -c "head -1 '$output' | grep -qx 'time,close,highpass' &&
+  tail -1 '$output' | grep -q '^$((1700000000 + rows - 1)),[-0-9.]*,[-0-9.e]*$'"
+rm -f "$output"
+
+start=$(date +%s.%N)
+pipe_rows=$("$tool" highpass <"$input" | wc -l)
+pipe_seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+check "pipe: every row written" test "$pipe_rows" -eq $((rows + 1))
+
+echo "throughput, $rows rows ($((bytes / 1000000)) MB) highpass, file to file: $(rate "$file_seconds")"
+echo "throughput, $rows rows, standard input to a pipe: $(rate "$pipe_seconds")"
+echo "cli: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
