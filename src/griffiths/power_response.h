@@ -1,0 +1,204 @@
+// The power response of the adapted prediction-error filter
+// 1 - sum Coefficients[m] e^(-i 2 pi m / P) at every scanned period P:
+// 0.1 / |1 - sum|^2, with the real and imaginary sums
+//   Re = sum over m of cos(Angle(m, P)) x Coefficients[m],
+//   Im = sum over m of sin(Angle(m, P)) x Coefficients[m],
+// each summed in ascending m from 0.0. This is where GriffithsDominantCycle
+// spends its time.
+//
+// Why the fast forms give the same bits: the table holds exactly cos and sin
+// of the same angles; every period keeps its own Re and Im and adds its taps
+// in ascending order, one rounded multiply and one rounded add each (the
+// build never contracts them into a fused multiply-add); only the periods are
+// computed side by side, in vector lanes, and the periods never mix. A vector
+// lane rounds exactly as a scalar operation does.
+#ifndef VANTREL_POWER_RESPONSE_H
+#define VANTREL_POWER_RESPONSE_H
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "griffiths/angle_table.h"
+#include "griffiths/cpu_features.h"
+
+#if defined(__GNUC__) || defined(__clang__)
+#define VANTREL_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define VANTREL_ALWAYS_INLINE inline
+#endif
+
+namespace vantrel {
+
+constexpr double kPowerNumerator = 0.1;
+
+// Lanes of doubles, lane-wise IEEE arithmetic (GCC and Clang vector
+// extensions); elsewhere a plain double, one period at a time.
+#if defined(__GNUC__) || defined(__clang__)
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+#else
+typedef double Double2;
+typedef double Double4;
+#endif
+
+// The widest block of periods whose Re and Im stay in registers across all
+// taps: 8 periods in the sixteen 128-bit registers of x86-64 SSE2, 4 in the
+// eight of 32-bit x86, 16 in the sixteen 256-bit registers of AVX2.
+#if defined(__i386__) || defined(_M_IX86)
+constexpr int kWidestBlock = 4;
+#else
+constexpr int kWidestBlock = 8;
+#endif
+constexpr int kWidestBlockAvx2 = 16;
+
+// Power = 0.1 / Denom with Denom = ((1.0 - Re) x (1.0 - Re)) + (Im x Im),
+// for one period or lane by lane into consecutive periods. 1.0 - Re is
+// formed once: the same value twice.
+template <class T>
+VANTREL_ALWAYS_INLINE void StorePower(const T& Re, const T& Im, double* Power) {
+  const T distance = 1.0 - Re;
+  const T power = kPowerNumerator / ((distance * distance) + (Im * Im));
+  std::memcpy(Power, &power, sizeof power);
+}
+
+// One block of Width periods: the Re and Im of every period are held in
+// registers across all taps, so a tap costs one pass over the block's
+// cosines and sines and nothing else.
+template <class Lanes, int Width>
+VANTREL_ALWAYS_INLINE void PowerOfBlock(const double* block, const double* Coefficients,
+                                        int Length, double* Power) {
+  constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(double));
+  constexpr int kVectors = Width / kLanes;
+  static_assert(kVectors * kLanes == Width, "a block is a whole number of vectors");
+  Lanes re[kVectors];
+  Lanes im[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    re[v] = Lanes{};
+    im[v] = Lanes{};
+  }
+  for (int m = 1; m <= Length; ++m, block += 2 * Width) {
+    const double c = Coefficients[m];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#endif
+    for (int v = 0; v < kVectors; ++v) {
+      Lanes cosines;
+      Lanes sines;
+      std::memcpy(&cosines, block + v * kLanes, sizeof cosines);
+      std::memcpy(&sines, block + Width + v * kLanes, sizeof sines);
+      re[v] = (cosines * c) + re[v];
+      im[v] = (sines * c) + im[v];
+    }
+  }
+  for (int v = 0; v < kVectors; ++v) StorePower(re[v], im[v], Power + v * kLanes);
+}
+
+// The widest lanes that fit a block of Width periods.
+template <class Wide, int Width>
+using LanesFor = typename std::conditional<
+    (Width * sizeof(double) >= sizeof(Wide)), Wide,
+    typename std::conditional<(Width * sizeof(double) >= sizeof(Double2)), Double2,
+                              double>::type>::type;
+
+template <class Wide, int Width>
+VANTREL_ALWAYS_INLINE void PowerOfBlockOf(const AngleTable& table, const double* Coefficients,
+                                          int k, double* Power) {
+  PowerOfBlock<LanesFor<Wide, Width>, Width>(table.Block(k), Coefficients, table.Length(),
+                                             Power + k);
+}
+
+// All blocks of the table, block by block as the table lays them out.
+template <class Wide, int Widest>
+VANTREL_ALWAYS_INLINE void PowerFromTableWith(const AngleTable& table, const double* Coefficients,
+                                              double* Power) {
+  const int Periods = table.Periods();
+  for (int k = 0, width = 0; k < Periods; k += width) {
+    width = BlockWidth(Periods - k, Widest);
+    switch (width) {
+      case 16:
+        if constexpr (Widest >= 16) PowerOfBlockOf<Wide, 16>(table, Coefficients, k, Power);
+        break;
+      case 8:
+        if constexpr (Widest >= 8) PowerOfBlockOf<Wide, 8>(table, Coefficients, k, Power);
+        break;
+      case 4:
+        PowerOfBlockOf<Wide, 4>(table, Coefficients, k, Power);
+        break;
+      case 2:
+        PowerOfBlockOf<Wide, 2>(table, Coefficients, k, Power);
+        break;
+      default:
+        PowerOfBlockOf<Wide, 1>(table, Coefficients, k, Power);
+        break;
+    }
+  }
+}
+
+inline void PowerFromTable(const AngleTable& table, const double* Coefficients, double* Power) {
+  PowerFromTableWith<Double2, kWidestBlock>(table, Coefficients, Power);
+}
+
+#if defined(VANTREL_HAVE_AVX2_VERSION)
+// The same code compiled for AVX2 (and only AVX2: no FMA, whose fused
+// multiply-add would round once instead of twice), chosen at run time.
+__attribute__((target("avx2"))) inline void PowerFromTableAvx2(const AngleTable& table,
+                                                               const double* Coefficients,
+                                                               double* Power) {
+  PowerFromTableWith<Double4, kWidestBlockAvx2>(table, Coefficients, Power);
+}
+#endif
+
+// The same sums with cos and sin evaluated per period and tap: the path taken
+// when the table could not be allocated.
+inline void PowerDirect(int LowerBound, const double* Coefficients, int Length, int Periods,
+                        double* Power) {
+  for (int k = 0; k < Periods; ++k) {
+    double Re = 0.0;
+    double Im = 0.0;
+    for (int m = 1; m <= Length; ++m) {
+      const double angle = Angle(m, LowerBound + k);
+      Re = (std::cos(angle) * Coefficients[m]) + Re;
+      Im = (std::sin(angle) * Coefficients[m]) + Im;
+    }
+    StorePower(Re, Im, Power + k);
+  }
+}
+
+// The power response over one call's scanned periods: from a table of the
+// cosines and sines when it could be allocated (with the AVX2 kernel when
+// the processor runs it), directly otherwise. Same bits on every path.
+class PowerResponse {
+ public:
+  // The table is taken here, in the constructor; Periods 0 takes nothing.
+  PowerResponse(int LowerBound, int Periods, int Length)
+      : LowerBound_(LowerBound),
+        Periods_(Periods),
+        avx2_(Periods > 0 && CpuRunsAvx2()),
+        table_(LowerBound, Periods, Length, avx2_ ? kWidestBlockAvx2 : kWidestBlock) {}
+
+  // Power[k] = 0.1 / Denom of period LowerBound + k, for k in 0..Periods-1.
+  void Evaluate(const double* Coefficients, int Length, double* Power) const {
+    if (!table_.Available()) {
+      PowerDirect(LowerBound_, Coefficients, Length, Periods_, Power);
+      return;
+    }
+#if defined(VANTREL_HAVE_AVX2_VERSION)
+    if (avx2_) {
+      PowerFromTableAvx2(table_, Coefficients, Power);
+      return;
+    }
+#endif
+    PowerFromTable(table_, Coefficients, Power);
+  }
+
+ private:
+  int LowerBound_;
+  int Periods_;
+  bool avx2_;
+  AngleTable table_;
+};
+
+}  // namespace vantrel
+
+#endif
