@@ -63,6 +63,7 @@ class Errors(ToolTestCase):
         ("date,close\n1,2\n", ["--column", "price"],
          "data.csv:1: no column named 'price' (the columns are date, close)"),
         ("date,close\n1,2\n", ["--column", "3"], "data.csv:1: no column 3: the rows have 2 columns"),
+        ("1,2\n", ["--column", "0"], "data.csv:1: no column 0: the rows have 2 columns, numbered from 1"),
         ("1,2\n", ["--column", "close"], "data.csv:1: no column named 'close': the input has no header"),
     ]
 

@@ -54,12 +54,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A positive decimal number, as a 0-based index; -1 for anything else.
+// A decimal number as a 0-based index (so "0" gives -1); -2 for anything
+// that is not all digits.
 long long ColumnNumber(const std::string& text) {
-  if (text.empty() || text.size() > 12) return -1;
+  if (text.empty() || text.size() > 12) return -2;
   long long number = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return -1;
+    if (c < '0' || c > '9') return -2;
     number = number * 10 + (c - '0');
   }
   return number - 1;
@@ -255,9 +256,9 @@ class SeriesParser {
       column_ = static_cast<std::size_t>(index);
       return true;
     }
-    if (index >= 0) {
+    if (index >= -1) {
       Fail(first_line_, "no column " + column + ": the rows have " + std::to_string(width_) +
-                            (width_ == 1 ? " column" : " columns"));
+                            (width_ == 1 ? " column" : " columns") + ", numbered from 1");
     }
     if (names_.empty()) {
       Fail(first_line_, "no column named '" + column +
