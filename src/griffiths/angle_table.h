@@ -19,25 +19,17 @@ inline double Angle(int m, int P) {
   return (static_cast<double>(m) * kTurn) / static_cast<double>(P);
 }
 
-// The scanned periods are cut into blocks, each as wide as the widest block
-// the response kernel keeps in registers (a power of two) while enough
-// periods remain, then narrower ones: 39 periods with widest 16 are blocks of
-// 16, 16, 4, 2 and 1.
-inline int BlockWidth(int remaining, int widest) {
-  int width = widest;
-  while (width > remaining) width /= 2;
-  return width;
-}
-
 // Cosines and sines of Angle(m, P) for m in 1..Length and P in the scanned
 // range: Periods x Length pairs of doubles, taken from the heap once per
 // call. The angle does not depend on the sample, so the table replaces
 // Count x Periods x Length evaluations of cos and sin with Periods x Length.
 //
-// Layout: block after block; a block of width w starting at period offset k
-// begins at entry 2 x Length x k and holds, for each tap m in ascending
-// order, the w cosines and then the w sines of its periods. The kernel
-// therefore reads each block front to back, once per sample.
+// Layout: the periods are cut into blocks of `widest` consecutive periods
+// (the block the response kernel holds in registers) and one last block of
+// the rest. A block of width w that starts at period offset k begins at
+// entry 2 x Length x k and holds, for each tap m in ascending order, the w
+// cosines and then the w sines of its periods, so the kernel reads it front
+// to back, once per sample.
 class AngleTable {
  public:
   AngleTable(int LowerBound, int Periods, int Length, int widest)
@@ -46,9 +38,9 @@ class AngleTable {
     if (pairs == 0) return;
     values_ = static_cast<double*>(std::malloc(2 * pairs * sizeof(double)));
     if (values_ == nullptr) return;
-    for (int k = 0, width = 0; k < Periods; k += width) {
-      width = BlockWidth(Periods - k, widest);
-      double* row = Block(k);
+    for (int k = 0; k < Periods; k += widest) {
+      const int width = Periods - k < widest ? Periods - k : widest;
+      double* row = values_ + Offset(k);
       for (int m = 1; m <= Length; ++m, row += 2 * width) {
         for (int j = 0; j < width; ++j) {
           const double angle = Angle(m, LowerBound + k + j);
@@ -66,14 +58,12 @@ class AngleTable {
   int Periods() const { return Periods_; }
   int Length() const { return Length_; }
   int Widest() const { return widest_; }
-  // The block that starts at period offset k (a block boundary).
-  const double* Block(int k) const {
-    return values_ + 2 * static_cast<std::size_t>(Length_) * static_cast<std::size_t>(k);
-  }
+  // The block that starts at period offset k, a multiple of Widest().
+  const double* Block(int k) const { return values_ + Offset(k); }
 
  private:
-  double* Block(int k) {
-    return values_ + 2 * static_cast<std::size_t>(Length_) * static_cast<std::size_t>(k);
+  std::size_t Offset(int k) const {
+    return 2 * static_cast<std::size_t>(Length_) * static_cast<std::size_t>(k);
   }
 
   int Periods_;

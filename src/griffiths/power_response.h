@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "griffiths/angle_table.h"
 #include "griffiths/cpu_features.h"
@@ -62,77 +61,85 @@ VANTREL_ALWAYS_INLINE void StorePower(const T& Re, const T& Im, double* Power) {
   std::memcpy(Power, &power, sizeof power);
 }
 
-// One block of Width periods: the Re and Im of every period are held in
-// registers across all taps, so a tap costs one pass over the block's
-// cosines and sines and nothing else.
-template <class Lanes, int Width>
+// The running Re and Im of a few consecutive periods, one per lane.
+template <class Lanes>
+struct LaneSums {
+  Lanes re{};
+  Lanes im{};
+
+  VANTREL_ALWAYS_INLINE void AddTap(const double* cosines, const double* sines, double c) {
+    Lanes cos_lanes;
+    Lanes sin_lanes;
+    std::memcpy(&cos_lanes, cosines, sizeof cos_lanes);
+    std::memcpy(&sin_lanes, sines, sizeof sin_lanes);
+    re = (cos_lanes * c) + re;
+    im = (sin_lanes * c) + im;
+  }
+};
+
+template <class Lanes>
+constexpr int LaneCount() {
+  return static_cast<int>(sizeof(Lanes) / sizeof(double));
+}
+
+// One block of Width consecutive periods, laid out as AngleTable says: the
+// Re and Im of every period are held in registers across all taps, so a tap
+// costs one read of the block's cosines and sines and nothing else. Width
+// need not be a multiple of the lanes: the rest of the block is summed in a
+// pair and a single lane in the same pass, so a short last block still has
+// several independent sums in flight instead of waiting on one.
+template <class Wide, int Width>
 VANTREL_ALWAYS_INLINE void PowerOfBlock(const double* block, const double* Coefficients,
                                         int Length, double* Power) {
-  constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(double));
-  constexpr int kVectors = Width / kLanes;
-  static_assert(kVectors * kLanes == Width, "a block is a whole number of vectors");
-  Lanes re[kVectors];
-  Lanes im[kVectors];
-  for (int v = 0; v < kVectors; ++v) {
-    re[v] = Lanes{};
-    im[v] = Lanes{};
-  }
+  constexpr int kWideLanes = LaneCount<Wide>();
+  constexpr int kWide = Width / kWideLanes;
+  constexpr int kPair = LaneCount<Double2>() == 2 && kWideLanes > 2 && Width % kWideLanes >= 2;
+  constexpr int kSingle = (Width % kWideLanes) % 2;
+  constexpr int kPairAt = kWide * kWideLanes;
+  constexpr int kSingleAt = Width - 1;
+
+  LaneSums<Wide> wide[kWide > 0 ? kWide : 1];
+  LaneSums<Double2> pair;
+  LaneSums<double> single;
   for (int m = 1; m <= Length; ++m, block += 2 * Width) {
     const double c = Coefficients[m];
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 16
 #endif
-    for (int v = 0; v < kVectors; ++v) {
-      Lanes cosines;
-      Lanes sines;
-      std::memcpy(&cosines, block + v * kLanes, sizeof cosines);
-      std::memcpy(&sines, block + Width + v * kLanes, sizeof sines);
-      re[v] = (cosines * c) + re[v];
-      im[v] = (sines * c) + im[v];
-    }
+    for (int v = 0; v < kWide; ++v)
+      wide[v].AddTap(block + v * kWideLanes, block + Width + v * kWideLanes, c);
+    if constexpr (kPair) pair.AddTap(block + kPairAt, block + Width + kPairAt, c);
+    if constexpr (kSingle) single.AddTap(block + kSingleAt, block + Width + kSingleAt, c);
   }
-  for (int v = 0; v < kVectors; ++v) StorePower(re[v], im[v], Power + v * kLanes);
+  for (int v = 0; v < kWide; ++v) StorePower(wide[v].re, wide[v].im, Power + v * kWideLanes);
+  if constexpr (kPair) StorePower(pair.re, pair.im, Power + kPairAt);
+  if constexpr (kSingle) StorePower(single.re, single.im, Power + kSingleAt);
 }
 
-// The widest lanes that fit a block of Width periods.
+// The last block, of Rest periods (0 to Width), by its width.
 template <class Wide, int Width>
-using LanesFor = typename std::conditional<
-    (Width * sizeof(double) >= sizeof(Wide)), Wide,
-    typename std::conditional<(Width * sizeof(double) >= sizeof(Double2)), Double2,
-                              double>::type>::type;
-
-template <class Wide, int Width>
-VANTREL_ALWAYS_INLINE void PowerOfBlockOf(const AngleTable& table, const double* Coefficients,
-                                          int k, double* Power) {
-  PowerOfBlock<LanesFor<Wide, Width>, Width>(table.Block(k), Coefficients, table.Length(),
-                                             Power + k);
+VANTREL_ALWAYS_INLINE void PowerOfLastBlock(int Rest, const double* block,
+                                            const double* Coefficients, int Length,
+                                            double* Power) {
+  if constexpr (Width > 0) {
+    if (Rest == Width)
+      PowerOfBlock<Wide, Width>(block, Coefficients, Length, Power);
+    else
+      PowerOfLastBlock<Wide, Width - 1>(Rest, block, Coefficients, Length, Power);
+  }
 }
 
-// All blocks of the table, block by block as the table lays them out.
+// Every block of a table laid out with Widest = table.Widest().
 template <class Wide, int Widest>
 VANTREL_ALWAYS_INLINE void PowerFromTableWith(const AngleTable& table, const double* Coefficients,
                                               double* Power) {
   const int Periods = table.Periods();
-  for (int k = 0, width = 0; k < Periods; k += width) {
-    width = BlockWidth(Periods - k, Widest);
-    switch (width) {
-      case 16:
-        if constexpr (Widest >= 16) PowerOfBlockOf<Wide, 16>(table, Coefficients, k, Power);
-        break;
-      case 8:
-        if constexpr (Widest >= 8) PowerOfBlockOf<Wide, 8>(table, Coefficients, k, Power);
-        break;
-      case 4:
-        PowerOfBlockOf<Wide, 4>(table, Coefficients, k, Power);
-        break;
-      case 2:
-        PowerOfBlockOf<Wide, 2>(table, Coefficients, k, Power);
-        break;
-      default:
-        PowerOfBlockOf<Wide, 1>(table, Coefficients, k, Power);
-        break;
-    }
-  }
+  const int Length = table.Length();
+  int k = 0;
+  for (; k + Widest <= Periods; k += Widest)
+    PowerOfBlock<Wide, Widest>(table.Block(k), Coefficients, Length, Power + k);
+  PowerOfLastBlock<Wide, Widest - 1>(Periods - k, table.Block(k), Coefficients, Length,
+                                     Power + k);
 }
 
 inline void PowerFromTable(const AngleTable& table, const double* Coefficients, double* Power) {
