@@ -11,6 +11,7 @@
 
 #include "allocation_interposer.h"
 #include "call_case.h"
+#include "loaded_library.h"
 #include "support/bits.h"
 #include "support/guarded_output.h"
 #include "support/series.h"

@@ -83,17 +83,6 @@ inline void Run(const VantrelApi& api, const CallCase& c, const float* Input, fl
   }
 }
 
-// The functions this executable was linked against.
-inline VantrelApi LinkedApi() {
-  VantrelApi api;
-  api.Highpass = &::Highpass;
-  api.SuperSmoother = &::SuperSmoother;
-  api.SimplePredictor = &::SimplePredictor;
-  api.GriffithsPredictor = &::GriffithsPredictor;
-  api.GriffithsDominantCycle = &::GriffithsDominantCycle;
-  return api;
-}
-
 // The literal reference's result for the case (empty for Count <= 0).
 inline std::vector<float> Reference(const CallCase& c, const float* Input) {
   std::vector<float> out(c.Count > 0 ? c.Count : 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "call_case.h"
+#include "loaded_library.h"
 #include "limit_cases.h"
 #include "page_fenced_array.h"
 #include "support/bits.h"

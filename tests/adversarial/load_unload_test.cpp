@@ -17,7 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#endif
+#ifndef RUNNING_ON_VALGRIND
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 #include "call_case.h"
+#include "loaded_library.h"
 #include "support/bits.h"
 #include "support/series.h"
 
@@ -111,8 +121,12 @@ TEST(LoadUnload, RepeatedCyclesLeaveNothingBehind) {
               before.bytes / 1024, after.bytes / 1024);
   EXPECT_LE(after.objects, before.objects);
   // A leak of even one small block per cycle would show as cycles x block;
-  // allow only allocator noise.
-  EXPECT_LE(after.bytes - before.bytes, 256 * 1024);
+  // allow only allocator noise. Sanitizer runtimes and valgrind grow their
+  // own shadow memory for every new mapping, so there only the mapping count
+  // (and the tools' own leak checks) apply.
+#if !defined(VANTREL_TEST_UNDER_SANITIZER)
+  if (!RUNNING_ON_VALGRIND) EXPECT_LE(after.bytes - before.bytes, 256 * 1024);
+#endif
 }
 
 }  // namespace

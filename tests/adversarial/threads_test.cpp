@@ -3,11 +3,13 @@
 // same call made alone. Under ThreadSanitizer this also shows that the calls
 // share no written state.
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "call_case.h"
+#include "loaded_library.h"
 #include "run_concurrently.h"
 #include "support/bits.h"
 #include "support/series.h"
@@ -18,8 +20,11 @@ using adversarial::CallCase;
 using adversarial::Function;
 
 constexpr int kThreads = 16;
-constexpr int kRounds = 5;
 constexpr int kCount = 1500;
+
+// valgrind (VANTREL_TEST_QUICK) runs one thread at a time: one round there
+// still checks every access, and ThreadSanitizer runs all five.
+int Rounds() { return std::getenv("VANTREL_TEST_QUICK") ? 1 : 5; }
 
 const std::vector<CallCase>& Calls() {
   static const std::vector<CallCase> calls = {
@@ -46,6 +51,7 @@ TEST(ConcurrentCalls, GiveTheBitsOfSingleCalls) {
 
   // outputs[thread][round * n + k]; each thread starts at a different call so
   // that every function overlaps every other.
+  const int kRounds = Rounds();
   std::vector<std::vector<std::vector<float>>> outputs(
       kThreads, std::vector<std::vector<float>>(kRounds * n, std::vector<float>(kCount)));
   ASSERT_TRUE(adversarial::RunConcurrently(kThreads, [&](int t) {

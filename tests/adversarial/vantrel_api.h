@@ -1,15 +1,7 @@
-// The five exported functions as a host sees them: function pointers resolved
-// by name from the loaded module (dlopen/dlsym, LoadLibrary/GetProcAddress).
+// The five exported functions as function pointers: resolved by name from the
+// loaded module (loaded_library.h) or taken from the linked library.
 #ifndef VANTREL_TESTS_ADVERSARIAL_VANTREL_API_H
 #define VANTREL_TESTS_ADVERSARIAL_VANTREL_API_H
-
-#include <string>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 #include "vantrel.h"
 
@@ -28,69 +20,15 @@ struct VantrelApi {
   }
 };
 
-// The path the build passes in: the library's full path on ELF systems; on
-// Windows the file name, found beside the test or through PATH as a host
-// would find it.
-inline const char* LibraryPath() { return VANTREL_LIBRARY_PATH; }
-
-// One reference to the module, taken on construction, dropped on destruction.
-class LoadedLibrary {
- public:
-  explicit LoadedLibrary(const char* path = LibraryPath()) {
-#ifdef _WIN32
-    handle_ = LoadLibraryA(path);
-#else
-    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (handle_ == nullptr) return;
-    api_.Highpass = Resolve<decltype(api_.Highpass)>("Highpass");
-    api_.SuperSmoother = Resolve<decltype(api_.SuperSmoother)>("SuperSmoother");
-    api_.SimplePredictor = Resolve<decltype(api_.SimplePredictor)>("SimplePredictor");
-    api_.GriffithsPredictor = Resolve<decltype(api_.GriffithsPredictor)>("GriffithsPredictor");
-    api_.GriffithsDominantCycle =
-        Resolve<decltype(api_.GriffithsDominantCycle)>("GriffithsDominantCycle");
-  }
-  ~LoadedLibrary() {
-    if (handle_ == nullptr) return;
-#ifdef _WIN32
-    FreeLibrary(handle_);
-#else
-    dlclose(handle_);
-#endif
-  }
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-
-  bool Loaded() const { return handle_ != nullptr && api_.Complete(); }
-  const VantrelApi& api() const { return api_; }
-
- private:
-  template <class Function>
-  Function Resolve(const char* name) {
-#ifdef _WIN32
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle_, name)));
-#else
-    return reinterpret_cast<Function>(dlsym(handle_, name));
-#endif
-  }
-
-#ifdef _WIN32
-  HMODULE handle_ = nullptr;
-#else
-  void* handle_ = nullptr;
-#endif
-  VantrelApi api_;
-};
-
-// True while the module is mapped in this process (without loading it).
-inline bool LibraryResident(const char* path = LibraryPath()) {
-#ifdef _WIN32
-  return GetModuleHandleA(path) != nullptr;
-#else
-  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-#endif
+// The functions this executable was linked against.
+inline VantrelApi LinkedApi() {
+  VantrelApi api;
+  api.Highpass = &::Highpass;
+  api.SuperSmoother = &::SuperSmoother;
+  api.SimplePredictor = &::SimplePredictor;
+  api.GriffithsPredictor = &::GriffithsPredictor;
+  api.GriffithsDominantCycle = &::GriffithsDominantCycle;
+  return api;
 }
 
 }  // namespace adversarial

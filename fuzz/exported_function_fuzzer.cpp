@@ -1,0 +1,154 @@
+// libFuzzer target for one exported function (chosen at build time by
+// VANTREL_FUZZ_FUNCTION). Each input becomes one call with fuzzed arguments
+// and series, after which the call's contract is checked:
+//   - Input and Output are exact-size heap blocks, so AddressSanitizer stops
+//     any access outside Input[0 .. Count-1] or Output[0 .. Count-1];
+//   - Input is unchanged, and with Count > 0 every Output entry was written
+//     (the pre-filled pattern is gone);
+//   - Length or a scanned range outside the working arrays gives +0.0 in
+//     every entry;
+//   - the bits equal the literal reference on the same arguments. Both are
+//     causal, so when the reference would be slow only a prefix is compared
+//     (the reference run on the first entries alone).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "call_case.h"
+#include "fuzz_arguments.h"
+
+using adversarial::CallCase;
+using adversarial::Function;
+
+// Negative Counts ask for the largest allocation, which must fail quietly.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+constexpr Function kFunction = Function::VANTREL_FUZZ_FUNCTION;
+constexpr int kMaxCount = 4096;
+// Multiply-adds one call may cost, and cosine-sine pairs the reference may
+// evaluate, per input: keeps executions in the millisecond range.
+constexpr long long kWorkBudget = 1 << 22;
+constexpr long long kReferenceTrigBudget = 1 << 17;
+constexpr int kMaxSteps = 1000;
+
+CallCase DrawCase(fuzzing::FuzzBytes& bytes) {
+  CallCase c{kFunction, 0};
+  switch (kFunction) {
+    case Function::Highpass:
+    case Function::SuperSmoother: c.Period = bytes.Integer({0, 1, 2}, -16, 400); break;
+    case Function::SimplePredictor: break;
+    case Function::GriffithsPredictor:
+    case Function::GriffithsDominantCycle:
+      c.LowerBound = bytes.Integer({0, 199}, -2, 201);
+      c.UpperBound = bytes.Integer({0, 199}, -2, 201);
+      c.Length = bytes.Integer({0, 199}, -2, 201);
+      if (kFunction == Function::GriffithsPredictor) {
+        // INT_MAX steps per sample is too slow to fuzz; it has its own test.
+        const int s = bytes.Integer({0, 1, 2, kMaxSteps}, -3, 60);
+        c.StepsAhead = s > kMaxSteps ? kMaxSteps : s < -kMaxSteps && s != INT_MIN ? -kMaxSteps : s;
+      }
+      break;
+  }
+  c.Count = bytes.Count(c.Length, kMaxCount);
+  return c;
+}
+
+// Rough multiply-adds per computed sample.
+long long WorkPerSample(const CallCase& c) {
+  if (adversarial::OutsideWorkingArrays(c)) return 1;
+  const long long taps = c.Length > 0 ? c.Length : 0;
+  switch (kFunction) {
+    case Function::GriffithsPredictor:
+      return 1 + 3 * taps + (c.StepsAhead > 0 ? c.StepsAhead * (2 * taps + 1) : 0);
+    case Function::GriffithsDominantCycle: {
+      const long long periods = c.LowerBound <= c.UpperBound
+                                    ? static_cast<long long>(c.UpperBound) - c.LowerBound + 1
+                                    : 0;
+      return 1 + 3 * taps + periods * (taps + 1);
+    }
+    default: return 1;
+  }
+}
+
+long long ReferenceTrigPerSample(const CallCase& c) {
+  if (kFunction != Function::GriffithsDominantCycle || adversarial::OutsideWorkingArrays(c) ||
+      c.LowerBound > c.UpperBound)
+    return 0;
+  return (static_cast<long long>(c.UpperBound) - c.LowerBound + 1) * c.Length;
+}
+
+std::uint32_t Bits(float x) {
+  std::uint32_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+[[noreturn]] void Fail(const CallCase& c, const char* what, int index, float got, float want) {
+  std::fprintf(stderr, "contract broken: %s: %s at entry %d: got 0x%08x, want 0x%08x\n",
+               adversarial::Describe(c).c_str(), what, index, static_cast<unsigned>(Bits(got)),
+               static_cast<unsigned>(Bits(want)));
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::FuzzBytes bytes(data, size);
+  CallCase c = DrawCase(bytes);
+  if (c.Count > 0) {
+    const long long per_sample = WorkPerSample(c);
+    if (c.Count * per_sample > kWorkBudget) {
+      // Still past the warm-up, so that computed samples are reached.
+      const long long fits = kWorkBudget / per_sample;
+      const long long floor = c.Length >= 0 && c.Length < c.Count ? c.Length + 2 : 1;
+      c.Count = static_cast<int>(fits > floor ? fits : floor < c.Count ? floor : c.Count);
+    }
+  }
+  const std::vector<float> series = bytes.Series(c.Count);
+  const std::size_t n = series.size();
+
+  // Exact-size blocks: one float past either end is in AddressSanitizer's
+  // red zone. For Count <= 0 both are zero-size blocks.
+  float* Input = static_cast<float*>(std::malloc(n * sizeof(float)));
+  float* Output = static_cast<float*>(std::malloc(n * sizeof(float)));
+  if (n > 0 && (Input == nullptr || Output == nullptr)) std::abort();
+  if (n > 0) std::memcpy(Input, series.data(), n * sizeof(float));
+  // A signalling-NaN pattern that no written entry can carry: computed NaNs
+  // are quiet, and SuperSmoother's two copied entries differ from it.
+  std::uint32_t unwritten = 0x7FA5A5A5u;
+  for (std::size_t i = 0; i < n && i < 2; ++i)
+    if (Bits(series[i]) == unwritten) unwritten = 0x7FB5B5B5u;
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(&Output[i], &unwritten, sizeof unwritten);
+
+  adversarial::Run(adversarial::LinkedApi(), c, Input, Output);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const int at = static_cast<int>(i);
+    if (Bits(Input[i]) != Bits(series[i])) Fail(c, "Input changed", at, Input[i], series[i]);
+    if (Bits(Output[i]) == unwritten) Fail(c, "Output entry not written", at, Output[i], 0.0f);
+    if (adversarial::OutsideWorkingArrays(c) && Bits(Output[i]) != 0u)
+      Fail(c, "out-of-range arguments must give +0.0", at, Output[i], 0.0f);
+  }
+
+  if (n > 0) {
+    CallCase prefix = c;
+    const long long trig = ReferenceTrigPerSample(c);
+    if (trig > 0 && prefix.Count * trig > kReferenceTrigBudget) {
+      const long long fits = kReferenceTrigBudget / trig;
+      prefix.Count = static_cast<int>(fits > 1 ? fits : 1);
+    }
+    const std::vector<float> want = adversarial::Reference(prefix, series.data());
+    for (int i = 0; i < prefix.Count; ++i) {
+      const bool both_nan = Output[i] != Output[i] && want[i] != want[i];
+      if (!both_nan && Bits(Output[i]) != Bits(want[i]))
+        Fail(c, "differs from the literal reference", i, Output[i], want[i]);
+    }
+  }
+  std::free(Input);
+  std::free(Output);
+  return 0;
+}

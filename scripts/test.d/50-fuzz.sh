@@ -1,0 +1,39 @@
+# libFuzzer targets, one per exported function, under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Each runs for a bounded time from the committed
+# seed corpus (read only: new inputs go to a scratch corpus in the build
+# tree); any crash, sanitizer report or broken contract fails the stage and
+# leaves the input in build/ci/fuzz/artifacts.
+source "$(dirname "$0")/../lib.sh"
+dir="$root/build/ci/fuzz"
+seconds=${VANTREL_FUZZ_SECONDS:-20}
+cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_FUZZERS=ON -DVANTREL_BUILD_TESTS=OFF \
+  -DVANTREL_BUILD_TOOLS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF >"$dir.configure.log" 2>&1 ||
+  { cat "$dir.configure.log"; exit 1; }
+targets=(highpass super_smoother simple_predictor griffiths_predictor griffiths_dominant_cycle)
+cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_}" >"$dir.build.log" 2>&1 ||
+  { tail -50 "$dir.build.log"; exit 1; }
+
+failed=0
+for target in "${targets[@]}"; do
+  seeds="$root/fuzz/corpus/$target"
+  work="$dir/corpus/$target"
+  artifacts="$dir/artifacts/$target"
+  rm -rf "$work" && mkdir -p "$work" "$artifacts" "$seeds"
+  log="$dir/$target.log"
+  t0=$SECONDS
+  "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$work" "$seeds" >"$log" 2>&1
+  status=$?
+  runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$')
+  seed_count=$(find "$seeds" -type f | wc -l)
+  new_count=$(find "$work" -type f | wc -l)
+  echo "fuzz_$target: ${runs:-?} executions in $((SECONDS - t0)) s; corpus $seed_count seeds + $new_count new; $(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)"
+  if [ $status -ne 0 ]; then
+    failed=1
+    echo "fuzz_$target FAILED (exit $status); input saved in $artifacts"
+    grep -m1 -B2 -A30 -E 'ERROR|contract broken|runtime error|deadly signal' "$log" | head -60
+  fi
+done
+[ $failed -eq 0 ] && echo "fuzzing: ${#targets[@]} targets, no findings"
+exit $failed
