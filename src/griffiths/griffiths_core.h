@@ -31,6 +31,35 @@ constexpr int kMaxLength = kWorkingSlots - 1;
 
 inline bool LengthInRange(int Length) { return Length >= 0 && Length <= kMaxLength; }
 
+// The estimate of the sample in Window[Length]: the sum over j from 1 to
+// Length of Coefficients[j] x Window[Length - j], in ascending j from 0.0.
+// The j = Length term reads Window[0], which is 0.
+inline double Estimate(const double* Window, const double* Coefficients, int Length) {
+  double e = 0.0;
+  for (int j = 1; j <= Length; ++j) e = e + Coefficients[j] * Window[Length - j];
+  return e;
+}
+
+// The adaptation Coefficients[j] += step x Window[Length - j], and in the
+// same pass the estimate of the next sample, which the next sample would
+// otherwise form after refilling the window. Its window is this one moved
+// one slot toward slot 1, so its slot Length - j is this window's slot
+// Length + 1 - j for j < Length; for j = Length both read slot 0, which
+// holds 0. Each coefficient is adapted before its product is formed, and the
+// products are added in ascending j from 0.0, so the estimate has exactly
+// the bits the next sample would compute. The sum is one dependent chain of
+// additions; the adaptation rides along beside it.
+inline double AdaptAndEstimateNext(const double* Window, double* Coefficients, int Length,
+                                   double step) {
+  double next = 0.0;
+  for (int j = 1; j < Length; ++j) {
+    Coefficients[j] = Coefficients[j] + step * Window[Length - j];
+    next = next + Coefficients[j] * Window[Length + 1 - j];
+  }
+  Coefficients[Length] = Coefficients[Length] + step * Window[0];
+  return next + Coefficients[Length] * Window[0];
+}
+
 template <class Tail>
 void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
                    float* Output, Tail& tail) {
@@ -59,6 +88,10 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
   double Coefficients[kWorkingSlots] = {};
   tail.begin();
 
+  // The estimate of the current sample from the coefficients of the
+  // previous computed sample. The first computed sample forms it from its
+  // window; every later one receives it from the previous sample's pass.
+  double e = 0.0;
   float peak = kInitialPeak;
   for (int i = 0; i < Count; ++i) {
     const float s = SmoothedSeries[i];
@@ -72,16 +105,11 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     }
 
     for (int j = 1; j <= Length; ++j) Window[j] = SignalSeries[i - Length + j];
-
-    // Estimate from the coefficients of the previous computed sample; the
-    // j = Length term reads Window[0], which is 0.
-    double e = 0.0;
-    for (int j = 1; j <= Length; ++j) e = e + Coefficients[j] * Window[Length - j];
+    if (i == Length) e = Estimate(Window, Coefficients, Length);
 
     if (Length > 0) {
       const double step = (Window[Length] - e) * Mu;
-      for (int j = 1; j <= Length; ++j)
-        Coefficients[j] = Coefficients[j] + step * Window[Length - j];
+      e = AdaptAndEstimateNext(Window, Coefficients, Length, step);
     }
 
     Output[i] = static_cast<float>(tail.sample(Window, Coefficients, Length));
