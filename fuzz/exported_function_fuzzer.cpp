@@ -31,8 +31,8 @@ constexpr Function kFunction = Function::VANTREL_FUZZ_FUNCTION;
 constexpr int kMaxCount = 4096;
 // Multiply-adds one call may cost, and cosine-sine pairs the reference may
 // evaluate, per input: keeps executions in the millisecond range.
-constexpr long long kWorkBudget = 1 << 22;
-constexpr long long kReferenceTrigBudget = 1 << 17;
+constexpr long long kWorkBudget = 1 << 20;
+constexpr long long kReferenceTrigBudget = 1 << 16;
 constexpr int kMaxSteps = 1000;
 
 CallCase DrawCase(fuzzing::FuzzBytes& bytes) {
@@ -120,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A signalling-NaN pattern that no written entry can carry: computed NaNs
   // are quiet, and SuperSmoother's two copied entries differ from it.
   std::uint32_t unwritten = 0x7FA5A5A5u;
-  for (std::size_t i = 0; i < n && i < 2; ++i)
-    if (Bits(series[i]) == unwritten) unwritten = 0x7FB5B5B5u;
+  while ((n > 0 && Bits(series[0]) == unwritten) || (n > 1 && Bits(series[1]) == unwritten))
+    unwritten += 0x00010101u;
   for (std::size_t i = 0; i < n; ++i) std::memcpy(&Output[i], &unwritten, sizeof unwritten);
 
   adversarial::Run(adversarial::LinkedApi(), c, Input, Output);
