@@ -51,11 +51,11 @@ TEST(ConcurrentCalls, GiveTheBitsOfSingleCalls) {
 
   // outputs[thread][round * n + k]; each thread starts at a different call so
   // that every function overlaps every other.
-  const int kRounds = Rounds();
+  const int rounds = Rounds();
   std::vector<std::vector<std::vector<float>>> outputs(
-      kThreads, std::vector<std::vector<float>>(kRounds * n, std::vector<float>(kCount)));
+      kThreads, std::vector<std::vector<float>>(rounds * n, std::vector<float>(kCount)));
   ASSERT_TRUE(adversarial::RunConcurrently(kThreads, [&](int t) {
-    for (int r = 0; r < kRounds; ++r)
+    for (int r = 0; r < rounds; ++r)
       for (int j = 0; j < n; ++j) {
         const int k = (t + j) % n;
         adversarial::Run(api, calls[k], input.data(), outputs[t][r * n + k].data());
@@ -64,7 +64,7 @@ TEST(ConcurrentCalls, GiveTheBitsOfSingleCalls) {
 
   long long compared = 0;
   for (int t = 0; t < kThreads; ++t)
-    for (int r = 0; r < kRounds; ++r)
+    for (int r = 0; r < rounds; ++r)
       for (int k = 0; k < n; ++k) {
         ASSERT_TRUE(testing_support::SeriesMatch(alone[k], outputs[t][r * n + k]))
             << Describe(calls[k]) << " on thread " << t << ", round " << r;
