@@ -29,13 +29,16 @@ for test in json.load(open(listing))["tests"]:
     command = test.get("command") or []
     if not command or not command[0].startswith(build + "/"):
         continue
+    directory = next((p["value"] for p in test.get("properties", [])
+                      if p["name"] == "WORKING_DIRECTORY"), build)
     filters = [a for a in command[1:] if a.startswith("--gtest_filter=")]
     if not filters:
-        runs.setdefault(tuple(command), True)
+        runs.setdefault((directory, *command), True)
     elif not filters[0].startswith("--gtest_filter=StepsAheadLimit."):
-        runs.setdefault((command[0], "--gtest_filter=-StepsAheadLimit.*"), True)
-for run in runs:
-    print(shlex.join(run))
+        runs.setdefault((directory, command[0], "--gtest_filter=-StepsAheadLimit.*"), True)
+# Each line: the directory ctest runs the test in, then the command.
+for directory, *run in runs:
+    print(shlex.quote(directory), shlex.join(run))
 PY
 
 export VANTREL_TEST_QUICK=1
@@ -43,16 +46,19 @@ export VANTREL_TEST_QUICK=1
 # allocation-failure test's own malloc and free (which forward to it) stay in
 # place and memcheck still sees every block.
 run_one() {
-  local name
-  name=$(echo "$1" | awk '{print $1}' | xargs basename)-$(echo "$1" | md5sum | cut -c1-6)
-  local t0=$SECONDS
-  if eval valgrind --tool=memcheck --error-exitcode=1 --suppressions="$root/tests/adversarial/valgrind.supp" \
-       --soname-synonyms=somalloc=nouserintercepts --leak-check=full --show-leak-kinds=definite,indirect,possible \
-       --errors-for-leak-kinds=definite,indirect,possible --num-callers=30 \
-       --log-file="$logs/$name.valgrind" "$1" >"$logs/$name.out" 2>&1; then
-    echo "valgrind clean: $(echo "$1" | awk '{print $1}' | xargs basename) ($((SECONDS - t0)) s, $(grep -m1 -oE 'ERROR SUMMARY: [0-9]+ errors' "$logs/$name.valgrind"))"
+  eval "set -- $1"  # the directory, then the command's words
+  local directory=$1
+  shift
+  local name t0=$SECONDS
+  name=$(basename "$1")-$(printf '%s ' "$@" | md5sum | cut -c1-6)
+  if (cd "$directory" && valgrind --tool=memcheck --error-exitcode=1 \
+        --suppressions="$root/tests/adversarial/valgrind.supp" \
+        --soname-synonyms=somalloc=nouserintercepts --leak-check=full \
+        --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+        --num-callers=30 --log-file="$logs/$name.valgrind" "$@") >"$logs/$name.out" 2>&1; then
+    echo "valgrind clean: $(basename "$1") ($((SECONDS - t0)) s, $(grep -m1 -oE 'ERROR SUMMARY: [0-9]+ errors' "$logs/$name.valgrind"))"
   else
-    echo "valgrind FAILED: $1 ($((SECONDS - t0)) s)"
+    echo "valgrind FAILED: $* ($((SECONDS - t0)) s)"
     tail -40 "$logs/$name.out"
     grep -B2 -A25 -m3 -E 'Invalid|uninitialised|definitely lost|indirectly lost|possibly lost' "$logs/$name.valgrind" | head -120
     return 1
