@@ -66,14 +66,15 @@ TEST(Differential, Filters) {
         [&](const float* in, int n, float* out) { reference::SuperSmoother(in, period, n, out); });
     total.entries += h.entries + s.entries;
   }
-  EXPECT_GT(total.entries, 100000);
+  // 12 periods, 2 filters, 14 series, each at full length at least.
+  EXPECT_GE(total.entries, 12LL * 2 * 14 * SeriesLength(600));
 }
 
 TEST(Differential, SimplePredictor) {
   const Comparison c = CompareOnStandardSeries(
       "SimplePredictor", [](const float* in, int n, float* out) { SimplePredictor(in, n, out); },
       [](const float* in, int n, float* out) { reference::SimplePredictor(in, n, out); });
-  EXPECT_GT(c.entries, 5000);
+  EXPECT_GE(c.entries, 14LL * SeriesLength(600));
 }
 
 struct Bounds {
@@ -112,7 +113,7 @@ TEST(Differential, GriffithsPredictor) {
                        kGriffithsSeriesLength)
                        .entries;
       }
-  EXPECT_GT(entries, 100000);
+  EXPECT_GE(entries, 10LL * 6 * 6 * 14 * SeriesLength(kGriffithsSeriesLength));
 }
 
 TEST(Differential, GriffithsDominantCycle) {
@@ -139,7 +140,7 @@ TEST(Differential, GriffithsDominantCycle) {
                      kGriffithsSeriesLength)
                      .entries;
     }
-  EXPECT_GT(entries, 50000);
+  EXPECT_GE(entries, 12LL * 8 * 14 * SeriesLength(kGriffithsSeriesLength));
 }
 
 }  // namespace

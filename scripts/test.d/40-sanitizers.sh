@@ -4,8 +4,5 @@
 source "$(dirname "$0")/../lib.sh"
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The export-table check reads the linked libraries of a product build; a
-# sanitized library links the sanitizer runtimes by design.
-export CTEST_ARGS="${CTEST_ARGS:-} -E ^export_table$"
 build_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE="address;undefined" \
   -DVANTREL_BUILD_BENCHMARKS=OFF
