@@ -17,7 +17,8 @@
 #   -mstackrealign       (32-bit Windows) hosts only guarantee 4-byte stack
 #                        alignment; SSE2 spills need 16.
 #
-# Never -ffast-math, -Ofast, -mfma or -ffp-contract=fast. MSVC: /fp:precise.
+# Never fast math, the optimisation level that implies it, FMA instructions
+# or fast contraction. MSVC: /fp:precise.
 function(vantrel_floating_point_flags target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /fp:precise)

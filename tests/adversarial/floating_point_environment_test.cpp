@@ -10,19 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__has_include)
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-#endif
-#ifndef RUNNING_ON_VALGRIND
-#define RUNNING_ON_VALGRIND 0
-#endif
-
 #include "call_case.h"
 #include "floating_point_control.h"
 #include "support/bits.h"
 #include "support/series.h"
+#include "under_valgrind.h"
 
 namespace {
 
