@@ -109,7 +109,7 @@ def draw_predictors(path):
                  label=f"griffiths_predictor(x, {lower}, {upper}, {length}, steps_ahead={steps}),"
                        f" drawn {steps} samples later, where it predicts")
     axes[1].set_ylim(-1.6, 1.6)
-    axes[1].set_title("griffiths_predictor extrapolates the normalized series (scale -1 to 1)", fontsize=10)
+    axes[1].set_title("griffiths_predictor extrapolates the normalized series, three samples ahead", fontsize=10)
     axes[1].set_ylabel("normalized")
     axes[1].set_xlabel("sample")
     axes[1].legend(loc="upper left", fontsize=9)

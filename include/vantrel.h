@@ -129,8 +129,9 @@ VANTREL_API void VANTREL_CALL SimplePredictor(const float *Input, int Count, flo
  *   StepsAhead  extrapolation steps; below 1 gives 0.0 everywhere. Any value
  *               up to INT_MAX ends, but the cost grows linearly with it.
  *   Count       number of samples; 0 or less writes nothing.
- *   Output      Count writable floats, on the normalized scale -1 to 1 of the
- *               gain-controlled signal, not the scale of Input.
+ *   Output      Count writable floats, on the normalized scale of the
+ *               gain-controlled signal (which lies in -1 to 1), not the
+ *               scale of Input; an extrapolation may stray a little past 1.
  *
  * Warm-up: Output[0 .. Length-1] are 0.0. A NaN at index k makes every
  * output from max(k, 2, Length) on NaN (when Length >= 1 and StepsAhead >= 1).

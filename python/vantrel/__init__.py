@@ -9,7 +9,7 @@ or a pandas Series with the input's index when given a Series:
     super_smoother(x, period=10)        two-pole low-pass smoothing filter
     simple_predictor(x)                 fixed three-tap predictor
     griffiths_predictor(x, lower=18, upper=40, length=40, steps_ahead=1)
-                                        adaptive predictor, scale -1..1
+                                        adaptive predictor, normalized scale
     dominant_cycle(x, lower=10, upper=48, length=40)
                                         dominant cycle period, whole samples
 

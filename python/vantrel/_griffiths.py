@@ -32,7 +32,8 @@ def griffiths_predictor(x, lower=18, upper=40, length=40, steps_ahead=1):
     Returns
     -------
     float32 numpy array of len(x) (a Series named ``"griffiths_predictor"``
-    for a Series input), on the normalized scale -1..1, not the scale of x.
+    for a Series input), on the normalized scale of the signal (which lies in -1..1; a
+    prediction may stray a little past it), not the scale of x.
 
     Warm-up: outputs 0 .. length-1 are 0.0. A constant input gives 0.0
     everywhere. A NaN at index k makes every output from max(k, 2, length)

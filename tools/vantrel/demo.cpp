@@ -66,7 +66,8 @@ void RunDemo(bool csv, OutputFile& out) {
   out.Write(
       "\nThe dominant cycle starts at 0 and climbs by at most 2 per sample after the first\n"
       "40 (the adaptive length), then follows the true period. The Griffiths predictor\n"
-      "is on the normalized scale -1 to 1; the others are on the scale of the series.\n");
+      "is on the normalized scale, where the signal lies in -1 to 1 (a prediction may\n"
+      "stray a little past it); the others are on the scale of the series.\n");
 }
 
 }  // namespace vantrel_cli
