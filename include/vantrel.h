@@ -167,7 +167,7 @@ VANTREL_API void VANTREL_CALL GriffithsPredictor(const float *Input, int LowerBo
  * of Count floats, plus a table of (UpperBound - LowerBound + 1) x Length
  * cosine/sine pairs when it can (without it the result is the same, only
  * slower); if a scratch series cannot be allocated, every Output entry is a
- * quiet NaN. About 8 KB of stack.
+ * quiet NaN. About 10 KB of stack.
  *
  *   GriffithsDominantCycle(prices, 10, 48, 40, n, period);
  */
