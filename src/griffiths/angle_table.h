@@ -33,7 +33,7 @@ inline double Angle(int m, int P) {
 class AngleTable {
  public:
   AngleTable(int LowerBound, int Periods, int Length, int widest)
-      : Periods_(Periods), Length_(Length), widest_(widest) {
+      : Periods_(Periods), Length_(Length) {
     const std::size_t pairs = static_cast<std::size_t>(Periods) * static_cast<std::size_t>(Length);
     if (pairs == 0) return;
     values_ = static_cast<double*>(std::malloc(2 * pairs * sizeof(double)));
@@ -57,8 +57,8 @@ class AngleTable {
   bool Available() const { return values_ != nullptr; }
   int Periods() const { return Periods_; }
   int Length() const { return Length_; }
-  int Widest() const { return widest_; }
-  // The block that starts at period offset k, a multiple of Widest().
+  // The block that starts at period offset k, a multiple of the width the
+  // table was laid out with.
   const double* Block(int k) const { return values_ + Offset(k); }
 
  private:
@@ -68,7 +68,6 @@ class AngleTable {
 
   int Periods_;
   int Length_;
-  int widest_;
   double* values_ = nullptr;
 };
 

@@ -129,7 +129,7 @@ VANTREL_ALWAYS_INLINE void PowerOfLastBlock(int Rest, const double* block,
   }
 }
 
-// Every block of a table laid out with Widest = table.Widest().
+// Every block of a table laid out in blocks of Widest periods.
 template <class Wide, int Widest>
 VANTREL_ALWAYS_INLINE void PowerFromTableWith(const AngleTable& table, const double* Coefficients,
                                               double* Power) {
