@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unwritten += 0x00010101u;
   for (std::size_t i = 0; i < n; ++i) std::memcpy(&Output[i], &unwritten, sizeof unwritten);
 
-  adversarial::Run(adversarial::LinkedApi(), c, Input, Output);
+  adversarial::Run(testing_support::LinkedApi(), c, Input, Output);
 
   for (std::size_t i = 0; i < n; ++i) {
     const int at = static_cast<int>(i);

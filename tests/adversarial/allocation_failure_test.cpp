@@ -11,7 +11,7 @@
 
 #include "allocation_interposer.h"
 #include "call_case.h"
-#include "loaded_library.h"
+#include "support/loaded_library.h"
 #include "support/bits.h"
 #include "support/guarded_output.h"
 #include "support/series.h"
@@ -103,13 +103,13 @@ const std::vector<CallCase>& Cases() {
 class AllocationFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(adversarial::InstallAllocationHooks(adversarial::LibraryPath()))
+    ASSERT_TRUE(adversarial::InstallAllocationHooks(testing_support::LibraryPath()))
         << "cannot see the library's malloc and free";
   }
 };
 
 TEST_F(AllocationFailure, RequestsHaveTheDocumentedOrderAndSizesAndAreReleased) {
-  const adversarial::VantrelApi api = adversarial::LinkedApi();
+  const testing_support::VantrelApi api = testing_support::LinkedApi();
   const std::vector<float> input = testing_support::RandomWalk(300, 51);
   int requests = 0;
   for (const CallCase& c : Cases()) {
@@ -138,7 +138,7 @@ TEST_F(AllocationFailure, RequestsHaveTheDocumentedOrderAndSizesAndAreReleased) 
 }
 
 TEST_F(AllocationFailure, EachRefusedRequestGivesNaNOrTheSameBitsAndReleasesTheRest) {
-  const adversarial::VantrelApi api = adversarial::LinkedApi();
+  const testing_support::VantrelApi api = testing_support::LinkedApi();
   const std::vector<float> input = testing_support::RandomWalk(300, 52);
   int refusals = 0;
   for (const CallCase& c : Cases()) {

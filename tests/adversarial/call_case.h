@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "reference/reference.h"
-#include "vantrel_api.h"
+#include "support/vantrel_api.h"
 
 namespace adversarial {
 
@@ -68,7 +68,7 @@ inline bool OutsideWorkingArrays(const CallCase& c) {
   }
 }
 
-inline void Run(const VantrelApi& api, const CallCase& c, const float* Input, float* Output) {
+inline void Run(const testing_support::VantrelApi& api, const CallCase& c, const float* Input, float* Output) {
   switch (c.function) {
     case Function::Highpass: api.Highpass(Input, c.Period, c.Count, Output); break;
     case Function::SuperSmoother: api.SuperSmoother(Input, c.Period, c.Count, Output); break;

@@ -69,7 +69,7 @@ TEST(FloatingPointEnvironment, EveryCallLeavesTheControlStateAsFound) {
       testing_support::Constant(kCount, 3e38f),
       testing_support::Noise(kCount, 62, 1e-40),
   };
-  const adversarial::VantrelApi api = adversarial::LinkedApi();
+  const testing_support::VantrelApi api = testing_support::LinkedApi();
   std::vector<float> out(kCount);
   int checked = 0;
   for (const Environment& e : environments) {
@@ -114,7 +114,7 @@ TEST(FloatingPointEnvironment, EveryCallLeavesTheControlStateAsFound) {
 // subnormals change, while the byte-copied warm-up of SuperSmoother does not.
 TEST(FloatingPointEnvironment, FlushingSubnormalsInTheHostChangesResults) {
   if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "valgrind does not emulate flush-to-zero";
-  const adversarial::VantrelApi api = adversarial::LinkedApi();
+  const testing_support::VantrelApi api = testing_support::LinkedApi();
   const std::uint32_t flushing = (adversarial::ReadMxcsr() & adversarial::kMxcsrControlMask) |
                                  adversarial::kMxcsrFlushToZero |
                                  adversarial::kMxcsrDenormalsAreZero;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "call_case.h"
-#include "loaded_library.h"
+#include "support/loaded_library.h"
 #include "limit_cases.h"
 #include "page_fenced_array.h"
 #include "support/bits.h"
@@ -25,8 +25,8 @@ using testing_support::SeriesMatch;
 constexpr std::uint32_t kUnwritten = 0x7FA5A5A5u;
 
 TEST(GuardPages, NoAccessOutsideTheSeriesAtAnyLimit) {
-  adversarial::LoadedLibrary library;
-  ASSERT_TRUE(library.Loaded()) << adversarial::LibraryPath();
+  testing_support::LoadedLibrary library;
+  ASSERT_TRUE(library.Loaded()) << testing_support::LibraryPath();
   const std::vector<float> input =
       testing_support::RandomWalk(adversarial::kLimitSeriesLength, 21);
   const std::vector<float> unwritten(adversarial::kLimitSeriesLength, FromBits(kUnwritten));

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "call_case.h"
-#include "loaded_library.h"
+#include "support/loaded_library.h"
 #include "support/bits.h"
 #include "support/series.h"
 #include "under_valgrind.h"
@@ -68,9 +68,9 @@ const std::vector<CallCase>& Calls() {
 // unload. Returns false (after reporting) on any failure.
 bool Cycle(const std::vector<float>& input, const std::vector<std::vector<float>>& want) {
   {
-    adversarial::LoadedLibrary library;
+    testing_support::LoadedLibrary library;
     if (!library.Loaded()) {
-      ADD_FAILURE() << "cannot load " << adversarial::LibraryPath();
+      ADD_FAILURE() << "cannot load " << testing_support::LibraryPath();
       return false;
     }
     std::vector<float> got(kCount);
@@ -82,7 +82,7 @@ bool Cycle(const std::vector<float>& input, const std::vector<std::vector<float>
       }
     }
   }
-  if (adversarial::LibraryResident()) {
+  if (testing_support::LibraryResident()) {
     ADD_FAILURE() << "the module stayed loaded after its last reference was dropped";
     return false;
   }
@@ -97,7 +97,7 @@ TEST(LoadUnload, RepeatedCyclesLeaveNothingBehind) {
   std::vector<std::vector<float>> want;
   for (const CallCase& c : Calls()) want.push_back(adversarial::Reference(c, input.data()));
 
-  ASSERT_FALSE(adversarial::LibraryResident()) << "the test must not be linked to the library";
+  ASSERT_FALSE(testing_support::LibraryResident()) << "the test must not be linked to the library";
   // The first cycles settle the loader's and allocator's own caches.
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(Cycle(input, want));
   const ProcessFootprint before = Footprint();

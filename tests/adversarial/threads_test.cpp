@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "call_case.h"
-#include "loaded_library.h"
+#include "support/loaded_library.h"
 #include "run_concurrently.h"
 #include "support/bits.h"
 #include "support/series.h"
@@ -39,9 +39,9 @@ const std::vector<CallCase>& Calls() {
 }
 
 TEST(ConcurrentCalls, GiveTheBitsOfSingleCalls) {
-  adversarial::LoadedLibrary library;
-  ASSERT_TRUE(library.Loaded()) << adversarial::LibraryPath();
-  const adversarial::VantrelApi& api = library.api();
+  testing_support::LoadedLibrary library;
+  ASSERT_TRUE(library.Loaded()) << testing_support::LibraryPath();
+  const testing_support::VantrelApi& api = library.api();
   const std::vector<float> input = testing_support::RandomWalk(kCount, 31);
   const std::vector<CallCase>& calls = Calls();
   const int n = static_cast<int>(calls.size());

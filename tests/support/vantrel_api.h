@@ -1,11 +1,11 @@
 // The five exported functions as function pointers: resolved by name from the
 // loaded module (loaded_library.h) or taken from the linked library.
-#ifndef VANTREL_TESTS_ADVERSARIAL_VANTREL_API_H
-#define VANTREL_TESTS_ADVERSARIAL_VANTREL_API_H
+#ifndef VANTREL_TESTS_VANTREL_API_H
+#define VANTREL_TESTS_VANTREL_API_H
 
 #include "vantrel.h"
 
-namespace adversarial {
+namespace testing_support {
 
 struct VantrelApi {
   decltype(&::Highpass) Highpass = nullptr;
@@ -31,6 +31,6 @@ inline VantrelApi LinkedApi() {
   return api;
 }
 
-}  // namespace adversarial
+}  // namespace testing_support
 
 #endif

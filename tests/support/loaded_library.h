@@ -1,7 +1,7 @@
 // The library loaded as a host loads it, with its five functions resolved by
 // name (dlopen/dlsym, LoadLibrary/GetProcAddress).
-#ifndef VANTREL_TESTS_ADVERSARIAL_LOADED_LIBRARY_H
-#define VANTREL_TESTS_ADVERSARIAL_LOADED_LIBRARY_H
+#ifndef VANTREL_TESTS_LOADED_LIBRARY_H
+#define VANTREL_TESTS_LOADED_LIBRARY_H
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,9 +9,9 @@
 #include <dlfcn.h>
 #endif
 
-#include "vantrel_api.h"
+#include "support/vantrel_api.h"
 
-namespace adversarial {
+namespace testing_support {
 
 // The path the build passes in: the library's full path on ELF systems; on
 // Windows the file name, found beside the test or through PATH as a host
@@ -49,14 +49,24 @@ class LoadedLibrary {
   bool Loaded() const { return handle_ != nullptr && api_.Complete(); }
   const VantrelApi& api() const { return api_; }
 
+  // Any exported name, or null: for checking what else the module exports.
+  void* Symbol(const char* name) const {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(handle_, name));
+#else
+    return dlsym(handle_, name);
+#endif
+  }
+#ifdef _WIN32
+  void* Ordinal(int ordinal) const {
+    return reinterpret_cast<void*>(GetProcAddress(handle_, MAKEINTRESOURCEA(ordinal)));
+  }
+#endif
+
  private:
   template <class Function>
-  Function Resolve(const char* name) {
-#ifdef _WIN32
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle_, name)));
-#else
-    return reinterpret_cast<Function>(dlsym(handle_, name));
-#endif
+  Function Resolve(const char* name) const {
+    return reinterpret_cast<Function>(Symbol(name));
   }
 
 #ifdef _WIN32
@@ -78,6 +88,6 @@ inline bool LibraryResident(const char* path = LibraryPath()) {
 #endif
 }
 
-}  // namespace adversarial
+}  // namespace testing_support
 
 #endif
