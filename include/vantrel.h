@@ -57,6 +57,17 @@
 #  define VANTREL_API
 #endif
 
+/*
+ * Limits. The Griffiths functions keep Window and Coefficients in arrays of
+ * VANTREL_WORKING_SLOTS doubles and the power of each scanned period in a
+ * table indexed by the period itself, so Length and the scanned periods lie
+ * in 0 to 199. Every front end (the stream library, the tool, Python,
+ * JavaScript) reads these numbers from here, through the function table.
+ */
+#define VANTREL_WORKING_SLOTS 200
+#define VANTREL_MAX_LENGTH (VANTREL_WORKING_SLOTS - 1)
+#define VANTREL_MAX_SCANNED_PERIOD (VANTREL_WORKING_SLOTS - 1)
+
 #ifdef __cplusplus
 extern "C" {
 #endif

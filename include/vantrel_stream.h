@@ -1,0 +1,233 @@
+/*
+ * vantrel_stream.h - the five Vantrel functions one sample at a time.
+ *
+ * A stream holds the state of one function between samples. Feeding it a
+ * series in pieces of any sizes gives, piece after piece, exactly the bits
+ * that the batch function of vantrel.h returns for the whole series: both
+ * run the same per-sample step code. The guarantee covers every series of
+ * finite samples; a stream refuses NaN and infinite samples (see
+ * vantrel_update), so the batch function's NaN behaviour never arises here.
+ *
+ * Library: libvantrel_stream.so.1 on Linux, VantrelStream.dll on Windows
+ * (32-bit: cdecl, like Vantrel.dll). It is independent of libvantrel and
+ * Vantrel.dll; link one or both.
+ *
+ * Status: every call that can fail returns a VantrelStatus, and on failure
+ * changes nothing and creates nothing:
+ *   VANTREL_OK            done.
+ *   VANTREL_BAD_ARGUMENT  a parameter outside the function table's range,
+ *                         a NULL pointer, or a negative count.
+ *   VANTREL_NOT_FINITE    an input sample is NaN or infinite; nothing of
+ *                         that call was committed.
+ *   VANTREL_OUT_OF_MEMORY an allocation failed; nothing leaked.
+ *   VANTREL_BAD_STATE     a saved state that is truncated, altered, of an
+ *                         unknown version, or not a saved state at all.
+ *
+ * Threads: a stream is used by one thread at a time. Different streams may
+ * be used on different threads at once, and streams may be opened, cloned,
+ * loaded and closed from any number of threads at once. Dominant-cycle
+ * streams of one (lower, upper, length) share one immutable table of cosines
+ * and sines, counted by reference and freed with the last of them.
+ *
+ * Allocation: open, clone and load allocate; update, peek, save, samples,
+ * warmup and close never do.
+ *
+ * Typical use:
+ *     VantrelStream *s;
+ *     if (vantrel_open_dominant_cycle(10, 48, 40, &s) != VANTREL_OK) ...;
+ *     for each new price p: vantrel_update(s, &p, 1, &cycle);
+ *     vantrel_close(s);
+ */
+#ifndef VANTREL_STREAM_H
+#define VANTREL_STREAM_H
+
+#include <stddef.h>
+
+#include "vantrel.h"
+
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(VANTREL_BUILDING_STREAM_LIBRARY)
+#    define VANTREL_STREAM_API
+#  else
+#    define VANTREL_STREAM_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define VANTREL_STREAM_API __attribute__((__visibility__("default")))
+#else
+#  define VANTREL_STREAM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct VantrelStream VantrelStream; /* opaque */
+
+typedef enum {
+  VANTREL_OK = 0,
+  VANTREL_BAD_ARGUMENT,
+  VANTREL_NOT_FINITE,
+  VANTREL_OUT_OF_MEMORY,
+  VANTREL_BAD_STATE
+} VantrelStatus;
+
+/* ------------------------------------------------------------------------
+ * The function table: every function, its parameters with their ranges and
+ * defaults, its warm-up and the scale of its output. Bindings, the tool and
+ * charting programs list the functions and build their dialogs from it.
+ * ------------------------------------------------------------------------ */
+
+/* Table indices, also accepted by vantrel_open. */
+typedef enum {
+  VANTREL_FUNCTION_HIGHPASS = 0,
+  VANTREL_FUNCTION_SUPER_SMOOTHER,
+  VANTREL_FUNCTION_SIMPLE_PREDICTOR,
+  VANTREL_FUNCTION_GRIFFITHS_PREDICTOR,
+  VANTREL_FUNCTION_DOMINANT_CYCLE
+} VantrelFunction;
+
+#define VANTREL_MAX_PARAMETERS 4
+
+/* What the output's numbers mean. */
+typedef enum {
+  VANTREL_SCALE_INPUT = 0,  /* the input's own units (the two filters) */
+  VANTREL_SCALE_BAND_LIMITED, /* the band-limited input, in its units */
+  VANTREL_SCALE_NORMALIZED, /* the gain-controlled signal, about -1 to 1 */
+  VANTREL_SCALE_PERIOD      /* a period in samples, a whole number */
+} VantrelScale;
+
+typedef struct {
+  const char *name;        /* "period", "lower", "upper", "length", "steps_ahead" */
+  const char *description; /* one line */
+  int default_value;
+  /* The range that gives a sound result, which vantrel_open enforces and
+   * the front ends enforce unless asked for the raw behaviour. */
+  int minimum;
+  int maximum;
+  /* The range the batch function is built for; outside it the batch
+   * function gives its documented fallback (see vantrel.h). Front ends
+   * accept this range when asked for the library's raw behaviour. */
+  int raw_minimum;
+  int raw_maximum;
+} VantrelParameterInfo;
+
+typedef struct {
+  const char *name;        /* identifier: "highpass", "super_smoother",
+                              "simple_predictor", "griffiths_predictor",
+                              "dominant_cycle"; the tool's subcommand is the
+                              same with '-' for '_' */
+  const char *class_name;  /* "Highpass", ..., "DominantCycle" */
+  const char *batch_name;  /* the vantrel.h export: "GriffithsDominantCycle" */
+  const char *summary;     /* one line */
+  int parameter_count;     /* 0 to VANTREL_MAX_PARAMETERS, in open order */
+  const VantrelParameterInfo *parameters;
+  /* Warm-up: the leading outputs that are placeholders, not results:
+   * warmup_fixed, plus the value of parameter warmup_parameter when that
+   * index is 0 or more. */
+  int warmup_fixed;
+  int warmup_parameter;
+  const char *warmup_text; /* what the warm-up entries hold, one line */
+  /* When both are 0 or more: parameter ordered_low must not exceed
+   * parameter ordered_high (the dominant cycle's scanned bounds). */
+  int ordered_low;
+  int ordered_high;
+  VantrelScale scale;
+  const char *scale_text;  /* one line */
+} VantrelFunctionInfo;
+
+/* The number of functions, 5. */
+VANTREL_STREAM_API int VANTREL_CALL vantrel_function_count(void);
+
+/* The function at index 0 .. count-1 (a VantrelFunction), or NULL. The
+ * table is static: the pointer stays valid while the library is loaded. */
+VANTREL_STREAM_API const VantrelFunctionInfo *VANTREL_CALL vantrel_function_info(int index);
+
+/* ------------------------------------------------------------------------
+ * Opening. Each returns VANTREL_OK and a new stream in *stream, or a status
+ * and leaves *stream untouched. Ranges (all from the function table):
+ *   period, lower, upper, steps_ahead  1 or more
+ *   length                              0 to VANTREL_MAX_LENGTH
+ *   dominant cycle                      1 <= lower <= upper <= 199
+ * ------------------------------------------------------------------------ */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_highpass(int period,
+                                                                    VantrelStream **stream);
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_super_smoother(int period,
+                                                                          VantrelStream **stream);
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_simple_predictor(VantrelStream **stream);
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_griffiths_predictor(
+    int lower, int upper, int length, int steps_ahead, VantrelStream **stream);
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_dominant_cycle(int lower, int upper,
+                                                                          int length,
+                                                                          VantrelStream **stream);
+
+/* Any function by its table index, with parameter_count parameters in the
+ * table's order (parameters may be NULL when there are none). */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open(int function, const int *parameters,
+                                                           VantrelStream **stream);
+
+/* ------------------------------------------------------------------------
+ * Running.
+ * ------------------------------------------------------------------------ */
+
+/* Commits input[0 .. count-1] and writes their count outputs to output.
+ * After any sequence of updates whose inputs concatenate to a series, the
+ * outputs concatenate to what the batch function returns for that series.
+ * If any sample is NaN or infinite the call returns VANTREL_NOT_FINITE and
+ * commits nothing: the stream is as before the call, output is untouched.
+ * count 0 is fine; input and output may be NULL then. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_update(VantrelStream *stream,
+                                                             const float *input, int count,
+                                                             float *output);
+
+/* The output that next would get from vantrel_update, without committing
+ * it: the forming bar of a live chart. Changes nothing. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream *stream, float next,
+                                                           float *output);
+
+/* An independent copy, sharing only the immutable angle table. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_clone(const VantrelStream *stream,
+                                                            VantrelStream **copy);
+
+/* ------------------------------------------------------------------------
+ * Saving. The format is the same on every build: little-endian, fixed
+ * widths, a magic number, a format version and a CRC-32 at the end. A state
+ * saved by any build loads in any other; each build then continues with its
+ * own exp, cos and sin (the filter design and the angle table are formed
+ * afresh from the saved parameters), which are the same functions on every
+ * build of one platform.
+ * ------------------------------------------------------------------------ */
+
+/* Writes the state into buffer and its byte size into *size. With buffer
+ * NULL it only reports the size. A capacity below the size writes nothing,
+ * reports the size and returns VANTREL_BAD_ARGUMENT. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_save(const VantrelStream *stream,
+                                                           void *buffer, size_t capacity,
+                                                           size_t *size);
+
+/* A new stream that continues exactly where the saved one stood. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_load(const void *buffer, size_t size,
+                                                           VantrelStream **stream);
+
+/* ------------------------------------------------------------------------
+ * Questions. NULL gives -1.
+ * ------------------------------------------------------------------------ */
+VANTREL_STREAM_API long long VANTREL_CALL vantrel_samples(const VantrelStream *stream);
+VANTREL_STREAM_API int VANTREL_CALL vantrel_warmup(const VantrelStream *stream);
+/* The stream's function, a VantrelFunction. */
+VANTREL_STREAM_API int VANTREL_CALL vantrel_function(const VantrelStream *stream);
+/* Its parameters in the table's order into parameters[0 .. count-1]; returns
+ * the count. */
+VANTREL_STREAM_API int VANTREL_CALL vantrel_parameters(const VantrelStream *stream,
+                                                       int parameters[VANTREL_MAX_PARAMETERS]);
+
+/* Frees the stream; NULL is fine. */
+VANTREL_STREAM_API void VANTREL_CALL vantrel_close(VantrelStream *stream);
+
+/* A short English text for a status, never NULL. */
+VANTREL_STREAM_API const char *VANTREL_CALL vantrel_status_text(VantrelStatus status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANTREL_STREAM_H */
