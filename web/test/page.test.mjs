@@ -1,0 +1,173 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core. It loads the page from a web server and from file://,
+// feeds it the example file, and checks the computed bits against the
+// package in Node and the literal reference; a changed parameter must
+// change the chart; a screenshot is saved for the README.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, relative, sep } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { after, before, test } from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+import { load, loadReference, sameBits } from '../../js/test/support.mjs';
+import { parseCsv } from '../src/csv.js';
+
+const web = dirname(dirname(fileURLToPath(import.meta.url)));
+const example = join(web, 'test', 'data', 'prices.csv');
+const screenshot = process.env.VANTREL_SCREENSHOT ?? join(web, 'build', 'web_page.png');
+const chromium = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
+
+// A static server of web/ and nothing outside it.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.csv': 'text/csv' };
+const server = createServer((request, response) => {
+  const path = normalize(join(web, decodeURIComponent(new URL(request.url, 'http://x').pathname)));
+  const inside = relative(web, path);
+  if (inside.startsWith('..') || inside.split(sep).includes('node_modules')) return response.writeHead(403).end();
+  try {
+    const body = readFileSync(statSync(path).isDirectory() ? join(path, 'index.html') : path);
+    response.writeHead(200, { 'content-type': types[extname(path)] ?? 'application/octet-stream' }).end(body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+
+let browser;
+let base;
+let profile;
+let vantrel;
+let reference;
+before(async () => {
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+  profile = mkdtempSync(join(tmpdir(), 'vantrel-chromium-'));
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: false, // the flags below say --headless themselves
+    userDataDir: profile,
+    args: [
+      '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+    ],
+  });
+  vantrel = await load();
+  reference = await loadReference();
+});
+after(async () => {
+  await browser?.close();
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+});
+
+async function openPage(url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 1000 });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  return { page, errors };
+}
+
+async function renders(page) {
+  return Number(await page.evaluate(() => document.body.dataset.renders ?? 0));
+}
+
+async function feed(page, file) {
+  const before = await renders(page);
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction((n) => Number(document.body.dataset.renders ?? 0) > n, {}, before);
+}
+
+// The page's results: per panel its function, parameters and output bits.
+const results = (page) =>
+  page.evaluate(() =>
+    Object.fromEntries(
+      Object.entries(window.vantrelPage.state.results).map(([id, r]) => [
+        id, { function: r.function, values: r.values, bits: Array.from(new Uint32Array(r.output.buffer)) },
+      ])));
+
+function checkAgainstNode(found, column) {
+  const series = Float32Array.from(parseCsv(readFileSync(example, 'utf8')).columns[column]);
+  assert.deepEqual(Object.keys(found).sort(), ['cycle', 'predictor', 'smoother']);
+  for (const [id, r] of Object.entries(found)) {
+    const output = new Float32Array(Uint32Array.from(r.bits).buffer);
+    const info = vantrel.info(r.function);
+    sameBits(assert, output, vantrel.compute(r.function, series, r.values), `${id} in the browser against Node`);
+    const values = info.parameters.map((p) => r.values[p.option]);
+    sameBits(assert, output, reference(r.function, series, values), `${id} in the browser against the reference`);
+    assert.equal(output.length, 400);
+  }
+}
+
+test('served over HTTP: the example file gives the Node bits; a parameter change redraws the chart', async (t) => {
+  const { page, errors } = await openPage(`${base}/index.html`);
+  const readyAt = await page.evaluate(() => window.vantrelPage.readyAt);
+  t.diagnostic(`page ready ${readyAt.toFixed(0)} ms after navigation start`);
+
+  await feed(page, example);
+  const found = await results(page);
+  checkAgainstNode(found, 'close');
+  assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --column close prices.csv');
+
+  // The shipped example through its button: the same file, the same bits.
+  const rendered = await renders(page);
+  await page.click('#example');
+  await page.waitForFunction((n) => Number(document.body.dataset.renders) > n, {}, rendered);
+  assert.deepEqual(await results(page), found);
+
+  // length 40 -> 20 in the dominant cycle's controls.
+  const chartBefore = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[1]));
+  const before = await renders(page);
+  await page.$eval('#cycle input[name="length"]', (input) => {
+    input.value = '20';
+    input.dispatchEvent(new Event('change'));
+  });
+  await page.waitForFunction((n) => Number(document.body.dataset.renders) > n, {}, before);
+  const changed = await results(page);
+  assert.equal(changed.cycle.values.length, 20);
+  checkAgainstNode(changed, 'close');
+  const chartAfter = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[1]));
+  assert.notDeepEqual(chartAfter, chartBefore, 'the chart kept its old data');
+  sameBits(assert, Float32Array.from(chartAfter), new Float32Array(Uint32Array.from(changed.cycle.bits).buffer), 'chart data');
+  assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 20 --column close prices.csv');
+  assert.deepEqual(changed.smoother, found.smoother, 'another panel changed');
+
+  writeFileSync(screenshot, await page.screenshot({ fullPage: true }));
+  assert.deepEqual([...readFileSync(screenshot).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+
+  // A value outside the table's range is refused and computes nothing.
+  const kept = await renders(page);
+  await page.$eval('#cycle input[name="length"]', (input) => {
+    input.value = '250';
+    input.dispatchEvent(new Event('change'));
+  });
+  assert.equal(await renders(page), kept);
+  assert.equal(await page.$eval('#cycle input[name="length"]', (i) => i.validationMessage), 'length: 0 to 199');
+
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('opened from file://: the same bits', async () => {
+  const { page, errors } = await openPage(pathToFileURL(join(web, 'index.html')).href);
+  await feed(page, example);
+  checkAgainstNode(await results(page), 'close');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a file that is not a table is refused with its line', async () => {
+  const { page } = await openPage(`${base}/index.html`);
+  const bad = join(profile, 'bad.csv');
+  writeFileSync(bad, 'date,close\n2024-01-01,1\n2024-01-02\n');
+  await (await page.$('#file')).uploadFile(bad);
+  await page.waitForFunction(() => document.querySelector('#message').className === 'error');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /bad\.csv: line 3: 1 cells where the first row has 2/);
+  await page.close();
+});
