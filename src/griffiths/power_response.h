@@ -43,9 +43,14 @@ typedef double Double4;
 
 // The widest block of periods whose Re and Im stay in registers across all
 // taps: 8 periods in the sixteen 128-bit registers of x86-64 SSE2, 4 in the
-// eight of 32-bit x86, 16 in the sixteen 256-bit registers of AVX2.
+// eight of 32-bit x86, 16 in the sixteen 256-bit registers of AVX2. In
+// WebAssembly (f64x2 with -msimd128) the engine maps the lanes onto the
+// host's vector registers (sixteen on x86-64): 8 measured fastest in Node,
+// against 4, 6, 10, 12 and 16.
 #if defined(__i386__) || defined(_M_IX86)
 constexpr int kWidestBlock = 4;
+#elif defined(__wasm__)
+constexpr int kWidestBlock = 8;
 #else
 constexpr int kWidestBlock = 8;
 #endif
