@@ -30,13 +30,10 @@ cmake --build "$dir/build" -j "$jobs" >"$dir/build.log" 2>&1 || { tail -50 "$dir
 cmake --install "$dir/build" --prefix "$prefix" >"$dir/install.log" 2>&1 ||
   { cat "$dir/install.log"; exit 1; }
 libdir=$(dirname "$(find "$prefix" -name 'libvantrel.so.1' | head -1)")
-stream=0
-[ -e "$libdir/libvantrel_stream.so.1" ] && stream=1
 
 batch_output="dominant cycle: 20 samples"
 stream_output="stream dominant cycle: [0-9]+ samples at the end, 0 of [0-9]+ samples differ from the batch"
-libraries=(libvantrel.so.1)
-[ $stream -eq 1 ] && libraries+=(libvantrel_stream.so.1)
+libraries=(libvantrel.so.1 libvantrel_stream.so.1)
 
 # resolves BINARY LIBRARY...: the loader takes each LIBRARY from the prefix,
 # not from another copy.
@@ -83,9 +80,14 @@ check "find_package(Vantrel) consumer runs" \
   runs "$dir/consumer-cmake/consumer" "$batch_output" libvantrel.so.1
 check "find_package(Vantrel) consumer runs once installed" \
   runs "$dir/consumer-prefix/bin/consumer" "$batch_output" libvantrel.so.1
-check "pkg-config consumer builds" \
-  logged "$dir/consumer-pkg-config.log" env PKG_CONFIG_PATH="$libdir/pkgconfig" make -C "$src" consumer
+check "find_package(Vantrel) stream consumer runs" \
+  runs "$dir/consumer-cmake/stream_consumer" "$stream_output" "${libraries[@]}"
+check "find_package(Vantrel) stream consumer runs once installed" \
+  runs "$dir/consumer-prefix/bin/stream_consumer" "$stream_output" "${libraries[@]}"
+check "pkg-config consumers build" logged "$dir/consumer-pkg-config.log" \
+  env PKG_CONFIG_PATH="$libdir/pkgconfig" make -C "$src" consumer stream_consumer
 check "pkg-config consumer runs" runs "$src/consumer" "$batch_output" libvantrel.so.1
+check "pkg-config stream consumer runs" runs "$src/stream_consumer" "$stream_output" "${libraries[@]}"
 
 # Every defined dynamic symbol but the version node (type A), whatever its
 # type, without its version suffix.
@@ -101,42 +103,47 @@ check "libvantrel exports exactly the five functions (got: $got)" \
 got=$(soname "$libdir/libvantrel.so.1")
 check "soname is libvantrel.so.1 (got: $got)" test "$got" = libvantrel.so.1
 
-check "header, tool, CMake package and vantrel.pc installed" test -f "$prefix/include/vantrel.h" \
-  -a -x "$prefix/bin/vantrel" -a -f "$libdir/cmake/Vantrel/VantrelConfig.cmake" \
+check "tool, CMake package and both .pc files installed" test -x "$prefix/bin/vantrel" \
+  -a -f "$libdir/cmake/Vantrel/VantrelConfig.cmake" \
   -a -f "$libdir/cmake/Vantrel/VantrelConfigVersion.cmake" \
-  -a -f "$libdir/cmake/Vantrel/VantrelTargets.cmake" -a -f "$libdir/pkgconfig/vantrel.pc"
+  -a -f "$libdir/cmake/Vantrel/VantrelTargets.cmake" -a -f "$libdir/pkgconfig/vantrel.pc" \
+  -a -f "$libdir/pkgconfig/vantrel_stream.pc"
+# Every public header of the tree is installed, and each compiles on its own
+# from the prefix alone: C headers as C and C++, C++ headers as C++17.
+headers_installed() {
+  local header n=0
+  while IFS= read -r header; do
+    n=$((n + 1))
+    cmp -s "$root/include/$header" "$prefix/include/$header" ||
+      { echo "include/$header: not installed as it is"; return 1; }
+    case $header in
+      *.h) echo "#include <$header>" | cc -std=c99 -Wall -Werror -fsyntax-only -I"$prefix/include" -x c - &&
+             echo "#include <$header>" | c++ -std=c++17 -Wall -Werror -fsyntax-only -I"$prefix/include" -x c++ - ;;
+      *) echo "#include <$header>" | c++ -std=c++17 -Wall -Werror -fsyntax-only -I"$prefix/include" -x c++ - ;;
+    esac || { echo "include/$header does not compile from the prefix"; return 1; }
+  done < <(cd "$root/include" && find . -type f -name '*.h*' | sed 's|^\./||' | sort)
+  [ $n -gt 0 ]
+}
+check "every public header installed and compiling from the prefix alone" headers_installed
 tool_runs() {
   "$prefix/bin/vantrel" demo >/dev/null && resolves "$prefix/bin/vantrel" libvantrel.so.1
 }
 check "installed tool runs from the prefix" tool_runs
 
-if [ $stream -eq 1 ]; then
-  check "stream headers and vantrel_stream.pc installed" test -f "$prefix/include/vantrel_stream.h" \
-    -a -f "$prefix/include/vantrel/stream.hpp" -a -f "$libdir/pkgconfig/vantrel_stream.pc"
-  check "find_package(Vantrel) stream consumer runs" \
-    runs "$dir/consumer-cmake/stream_consumer" "$stream_output" "${libraries[@]}"
-  check "find_package(Vantrel) stream consumer runs once installed" \
-    runs "$dir/consumer-prefix/bin/stream_consumer" "$stream_output" "${libraries[@]}"
-  check "pkg-config stream consumer builds" logged "$dir/consumer-pkg-config.log" \
-    env PKG_CONFIG_PATH="$libdir/pkgconfig" make -C "$src" stream_consumer
-  check "pkg-config stream consumer runs" runs "$src/stream_consumer" "$stream_output" "${libraries[@]}"
-  # The exports are the functions the installed header declares: every
-  # declaration names its function right after VANTREL_CALL, and the count
-  # of declarations guards against one the pattern misses.
-  header=$prefix/include/vantrel_stream.h
-  declared=$(grep -oE 'VANTREL_CALL +[A-Za-z_][A-Za-z0-9_]* *\(' "$header" |
-    sed -E 's/^VANTREL_CALL +//; s/ *\($//' | sort | tr '\n' ' ')
-  count=$(wc -w <<<"$declared")
-  check "vantrel_stream.h declares $count functions, one per VANTREL_STREAM_API line" \
-    test "$count" -gt 0 -a "$count" -eq "$(grep -cE '^VANTREL_STREAM_API ' "$header")"
-  got=$(exports "$libdir/libvantrel_stream.so.1")
-  check "libvantrel_stream exports exactly the functions of vantrel_stream.h (got: $got)" \
-    test "$got" = "$declared"
-  got=$(soname "$libdir/libvantrel_stream.so.1")
-  check "soname is libvantrel_stream.so.1 (got: $got)" test "$got" = libvantrel_stream.so.1
-else
-  echo "NOT CHECKED: the stream library (no vantrel_stream target in this tree yet)"
-fi
+# The exports are the functions the installed header declares: every
+# declaration names its function right after VANTREL_CALL, and the count
+# of declarations guards against one the pattern misses.
+header=$prefix/include/vantrel_stream.h
+declared=$(grep -oE 'VANTREL_CALL +[A-Za-z_][A-Za-z0-9_]* *\(' "$header" |
+  sed -E 's/^VANTREL_CALL +//; s/ *\($//' | sort | tr '\n' ' ')
+count=$(wc -w <<<"$declared")
+check "vantrel_stream.h declares $count functions, one per VANTREL_STREAM_API line" \
+  test "$count" -gt 0 -a "$count" -eq "$(grep -cE '^VANTREL_STREAM_API ' "$header")"
+got=$(exports "$libdir/libvantrel_stream.so.1")
+check "libvantrel_stream exports exactly the functions of vantrel_stream.h (got: $got)" \
+  test "$got" = "$declared"
+got=$(soname "$libdir/libvantrel_stream.so.1")
+check "soname is libvantrel_stream.so.1 (got: $got)" test "$got" = libvantrel_stream.so.1
 
 # One version, project(VERSION) in CMakeLists.txt, read by the tool, the
 # library file names, the CMake package and every .pc file.
