@@ -44,6 +44,11 @@ OK, BAD_ARGUMENT, NOT_FINITE, OUT_OF_MEMORY, BAD_STATE = range(5)
 
 _library = stream_library()
 _update = _library.vantrel_update
+# The same export without argtypes, for the scalar path: its arguments are
+# ctypes objects made once per stream, and skipping the argtypes conversion
+# halves the cost of a call.
+_update_one = _library["vantrel_update"]
+_update_one.restype = ctypes.c_int
 _peek = _library.vantrel_peek
 _close = _library.vantrel_close
 _FLOATS = ctypes.POINTER(ctypes.c_float)
@@ -89,8 +94,8 @@ class Stream:
         # Reused by every scalar update, which then allocates nothing of its own.
         self._input = ctypes.c_float()
         self._output = ctypes.c_float()
-        self._input_pointer = ctypes.pointer(self._input)
-        self._output_pointer = ctypes.pointer(self._output)
+        self._input_pointer = ctypes.byref(self._input)
+        self._output_pointer = ctypes.byref(self._output)
         return self
 
     @classmethod
@@ -115,7 +120,7 @@ class Stream:
             self._input.value = _scalar(x)
         else:
             return self._update_many(x)
-        status = _update(self._handle, self._input_pointer, 1, self._output_pointer)
+        status = _update_one(self._handle, self._input_pointer, 1, self._output_pointer)
         if status != OK:
             if status == NOT_FINITE:
                 raise _not_finite(np.array([self._input.value], dtype=np.float32))
@@ -138,7 +143,7 @@ class Stream:
         value = _scalar(x)
         if not math.isfinite(value):
             raise ValueError(f"peek: {x!r} is not finite as float32")
-        status = _peek(self._handle, value, self._output_pointer)
+        status = _peek(self._handle, value, ctypes.byref(self._output))
         if status != OK:
             _raise(status, "peek")
         return self._output.value
