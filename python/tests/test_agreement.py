@@ -79,11 +79,18 @@ def test_the_tool_lists_the_table():
         for parameter in function.parameters:
             entry = parameters[parameter.name]
             listed_values = {key: entry[key] for key in
-                             ("default", "minimum", "maximum", "raw_minimum", "raw_maximum")}
+                             ("default_value", "minimum", "maximum", "raw_minimum", "raw_maximum")}
             assert listed_values == {
-                "default": parameter.default, "minimum": parameter.minimum,
+                "default_value": parameter.default, "minimum": parameter.minimum,
                 "maximum": parameter.maximum, "raw_minimum": parameter.raw_minimum,
                 "raw_maximum": parameter.raw_maximum}, f"{function.name} {parameter.name}"
+        entry = by_name[function.name]
+        names = [p.name for p in function.parameters]
+        assert entry["warmup_fixed"] == function.warmup_fixed
+        assert entry["warmup_parameter"] == (names.index(function.warmup_parameter)
+                                             if function.warmup_parameter else -1)
+        ordered = [names.index(n) for n in function.ordered] if function.ordered else [-1, -1]
+        assert [entry["ordered_low"], entry["ordered_high"]] == ordered
 
 
 def readme_rows():
