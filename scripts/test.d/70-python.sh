@@ -25,11 +25,12 @@ export MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
 log=$dir.pytest.log
 (cd "$root" && "$python" -m pytest -q -rs -p no:cacheprovider python/tests) >"$log" 2>&1
 status=$?
+pytest_failed=0
 if [ $status -ne 0 ]; then
   tail -60 "$log"
   # 5 is pytest's "no tests collected": an empty suite is a failure too.
   echo "python: pytest failed (exit $status)"
-  exit 1
+  pytest_failed=1
 fi
 echo "python: pytest: $(tail -1 "$log")"
 skipped=0
@@ -47,7 +48,7 @@ while IFS= read -r line; do
   fi
 done < <(grep '^SKIPPED \[' "$log")
 echo "python: skipped $skipped tests, $unexpected not on the allow-list"
-[ $unexpected -eq 0 ] || exit 1
+[ $unexpected -eq 0 ] && [ $pytest_failed -eq 0 ] || exit 1
 
 pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT
