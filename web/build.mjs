@@ -27,7 +27,7 @@ await build({
   // hands it the inlined bytes, so Node's file system is never asked for.
   external: ['node:fs/promises'],
   logOverride: { 'empty-import-meta': 'silent' },
-  legalComments: 'linked',
+  legalComments: 'eof', // uPlot's licence line stays in the script
 });
 copyFileSync(join(here, 'node_modules', 'uplot', 'dist', 'uPlot.min.css'), join(here, 'build', 'uPlot.min.css'));
 console.log('web: build/app.js, build/uPlot.min.css');

@@ -5,14 +5,14 @@
 // memory is left behind by updates, open/dispose cycles or dropped streams.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 
-import { load, loadReference, random, sameBits, seriesTable } from './support.mjs';
+import { load, loadReference, packageDir, random, sameBits, seriesTable } from './support.mjs';
 
 let vantrel;
 let reference;
@@ -88,6 +88,23 @@ describe('streams give the batch bits', () => {
       }
     });
   }
+
+  test('the native states kept in tests/stream/fixtures load here and save back to the same bytes', () => {
+    const fixtures = join(packageDir, '..', 'tests', 'stream', 'fixtures');
+    const files = readdirSync(fixtures).filter((f) => f.endsWith('.state'));
+    assert.ok(files.length >= 5, `${files.length} fixtures`);
+    for (const file of files) {
+      const state = new Uint8Array(readFileSync(join(fixtures, file)));
+      const [name, ...values] = file.replace(/\.state$/, '').split(/_(?=\d)/);
+      const stream = vantrel.loadStream(state);
+      assert.equal(stream.constructor.name, vantrel.info(name).className, file);
+      assert.deepEqual(Object.values(stream.parameters), values.map(Number), file);
+      assert.equal(stream.samples, 700, file);
+      assert.deepEqual(stream.save(), state, file);
+      assert.ok(Number.isFinite(stream.update(1.5)), file);
+      stream.dispose();
+    }
+  });
 
   test('a state saved by the native library continues here', async (t) => {
     const saver = process.env.VANTREL_NATIVE_SAVER;
