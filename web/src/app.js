@@ -5,7 +5,7 @@ import uPlot from 'uplot';
 import wasmBytes from '../../js/dist/vantrel.wasm';
 import { load } from '../../js/vantrel.js';
 import exampleCsv from '../test/data/prices.csv';
-import { parseCsv } from './csv.js';
+import { defaultColumn, parseCsv } from './csv.js';
 
 // What each panel draws: a function of the table, by name.
 const PANELS = [
@@ -15,7 +15,7 @@ const PANELS = [
 ];
 
 const $ = (selector) => document.querySelector(selector);
-const state = { file: 'prices.csv', table: null, column: null, values: {}, results: {}, charts: {}, renders: 0 };
+const state = { file: 'prices.csv', table: null, column: null, missing: 'previous', values: {}, results: {}, charts: {}, renders: 0 };
 
 function element(tag, attributes = {}, ...children) {
   const node = document.createElement(tag);
@@ -24,11 +24,18 @@ function element(tag, attributes = {}, ...children) {
   return node;
 }
 
-/** The vantrel command line that computes a panel's column from the same file. */
-export function commandLine(info, values, column, file) {
-  const options = info.parameters.map((p) => `--${p.name.replaceAll('_', '-')} ${values[p.option]}`);
+/**
+ * The vantrel command line that computes a panel's column from the same
+ * file: --column only where the tool would choose another, --missing only
+ * where it is not the tool's default (raise).
+ */
+export function commandLine(info, values, { column, names, missing, file }) {
   const quote = (s) => (/^[\w.\/-]+$/.test(s) ? s : `'${s.replaceAll("'", "'\\''")}'`);
-  return ['vantrel', info.command, ...options, '--column', quote(column), quote(file)].join(' ');
+  const words = ['vantrel', info.command, ...info.parameters.map((p) => `--${p.name.replaceAll('_', '-')} ${values[p.option]}`)];
+  if (defaultColumn(names) !== column) words.push('--column', quote(column));
+  if (missing !== 'raise') words.push('--missing', missing);
+  words.push(quote(file));
+  return words.join(' ');
 }
 
 function buildControls(vantrel) {
@@ -75,15 +82,28 @@ function buildControls(vantrel) {
 
 function render(vantrel, which = PANELS.map((p) => p.id)) {
   if (!state.table || !state.column) return;
-  const series = Float32Array.from(state.table.columns[state.column]);
+  let series;
+  try {
+    series = state.table.column(state.column, state.missing);
+  } catch (error) {
+    $('#message').textContent = `${state.file}: ${error.message}`;
+    $('#message').className = 'error';
+    return;
+  }
+  $('#message').textContent = `${state.file}: ${state.table.rows} rows, column ${state.column}`;
+  $('#message').className = '';
   const x = Float64Array.from(series, (_, i) => i);
   for (const panel of PANELS.filter((p) => which.includes(p.id))) {
     const info = vantrel.info(panel.function);
     const values = state.values[panel.id];
     const output = vantrel.compute(info.name, series, values);
     state.results[panel.id] = { function: info.name, values: { ...values }, output };
-    $(`#${panel.id} code`).textContent = commandLine(info, values, state.column, state.file);
-    const data = panel.withSeries ? [x, series, output] : [x, output];
+    $(`#${panel.id} code`).textContent = commandLine(info, values, {
+      column: state.column, names: state.table.names, missing: state.missing, file: state.file,
+    });
+    // uPlot draws a gap for null, not for NaN.
+    const drawn = (values) => Array.from(values, (v) => (Number.isNaN(v) ? null : v));
+    const data = panel.withSeries ? [x, drawn(series), drawn(output)] : [x, drawn(output)];
     const lines = panel.withSeries
       ? [{ label: state.column, stroke: '#8a8f98', width: 1 }, { label: info.name, stroke: '#c0392b', width: 2 }]
       : [{ label: info.name, stroke: panel.id === 'cycle' ? '#2e7d32' : '#1f5fa8', width: 1.5 }];
@@ -110,15 +130,13 @@ function render(vantrel, which = PANELS.map((p) => p.id)) {
 function useText(vantrel, text, file) {
   try {
     const table = parseCsv(text);
-    if (!table.chosen) throw new Error('the file has no numeric column');
+    if (!table.chosen) throw new Error('the file has no column of numbers');
     state.table = table;
     state.file = file;
     state.column = table.chosen;
     const select = $('#column');
     select.replaceChildren(...table.numeric.map((name) => element('option', { value: name }, name)));
     select.value = state.column;
-    $('#message').textContent = `${file}: ${table.rows} rows, column ${state.column}`;
-    $('#message').className = '';
     render(vantrel);
   } catch (error) {
     $('#message').textContent = `${file}: ${error.message}`;
@@ -133,6 +151,11 @@ async function main() {
   const readFile = (file) => file?.text().then((text) => useText(vantrel, text, file.name));
   $('#file').addEventListener('change', (event) => readFile(event.target.files[0]));
   $('#example').addEventListener('click', () => useText(vantrel, exampleCsv, 'prices.csv'));
+  $('#missing').value = state.missing;
+  $('#missing').addEventListener('change', (event) => {
+    state.missing = event.target.value;
+    render(vantrel);
+  });
   $('#column').addEventListener('change', (event) => {
     state.column = event.target.value;
     render(vantrel);

@@ -1,53 +1,116 @@
-// The page's CSV reading, with the vantrel tool's rules: the first row is a
-// header if any of its cells is not a number; the column is the one named
-// "close" or "value", else the last numeric one. A numeric column is one
-// whose every data cell is a number. The Node tests read files with this
-// same code, so the page and the tests see the same samples.
+// The page's CSV reading, with the vantrel tool's rules, so that the command
+// line the page shows reads the same samples from the same file:
+//  - a UTF-8 byte-order mark is skipped; blank lines are skipped; line
+//    numbers count every physical line from 1;
+//  - the delimiter is comma, semicolon or tab, whichever occurs most often
+//    outside quotes in the first non-blank line (comma on a tie);
+//  - the first row is a header when one of its cells is text above a number
+//    or a missing value in the second row (a lone row: when any cell is text);
+//  - a missing value is an empty cell, NA, N/A, NaN or null in any case, or
+//    an infinite one; `missing` says what the library gets: "raise" refuses
+//    the file, "previous" carries the last value forward, "propagate" passes
+//    NaN on;
+//  - the column is the one named close, then adj close, then value (ignoring
+//    case), or the only column.
+// The Node tests read files with this same code.
 
-const isNumber = (cell) => cell.trim() !== '' && Number.isFinite(Number(cell));
-const unquote = (cell) => {
-  const t = cell.trim();
-  return t.length >= 2 && t.startsWith('"') && t.endsWith('"') ? t.slice(1, -1).replaceAll('""', '"') : t;
+const MISSING = new Set(['', 'na', 'n/a', 'nan', 'null']);
+const isMissing = (cell) => {
+  const t = cell.trim().toLowerCase();
+  return MISSING.has(t) || (t !== '' && !Number.isNaN(Number(t)) && !Number.isFinite(Number(t))) || /^[+-]?inf(inity)?$/.test(t);
 };
+const isNumber = (cell) => cell.trim() !== '' && Number.isFinite(Number(cell));
+const isText = (cell) => !isNumber(cell) && !isMissing(cell);
 
-function splitRow(line) {
+function splitRow(line, delimiter) {
   const cells = [];
   let cell = '';
   let quoted = false;
   for (let i = 0; i < line.length; ++i) {
     const c = line[i];
-    if (c === '"') quoted = !quoted;
-    if (c === ',' && !quoted) {
-      cells.push(unquote(cell));
+    if (c === '"') {
+      if (quoted && line[i + 1] === '"') {
+        cell += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c === delimiter && !quoted) {
+      cells.push(cell.trim());
       cell = '';
     } else {
       cell += c;
     }
   }
-  cells.push(unquote(cell));
+  cells.push(cell.trim());
   return cells;
 }
 
-/** { names, columns: {name: Float64Array}, numeric: [names], rows, chosen } or throws an Error naming the line. */
-export function parseCsv(text) {
-  const lines = text.split(/\r?\n/).filter((line, i, all) => line.trim() !== '' || i < all.length - 1);
-  const rows = lines.filter((line) => line.trim() !== '').map(splitRow);
-  if (rows.length === 0) throw new Error('the file holds no rows');
-  const header = rows[0].some((cell) => !isNumber(cell));
-  const width = rows[0].length;
-  const names = header ? rows[0].map((name, i) => name || `column ${i + 1}`) : rows[0].map((_, i) => String(i + 1));
-  const data = header ? rows.slice(1) : rows;
-  data.forEach((row, k) => {
-    if (row.length !== width) {
-      throw new Error(`line ${k + (header ? 2 : 1)}: ${row.length} cells where the first row has ${width}`);
-    }
-  });
-  const numeric = names.filter((_, i) => data.length > 0 && data.every((row) => isNumber(row[i])));
-  const columns = {};
-  for (const name of numeric) {
-    const i = names.indexOf(name);
-    columns[name] = Float64Array.from(data, (row) => Number(row[i]));
+function delimiterOf(line) {
+  const counts = { ',': 0, ';': 0, '\t': 0 };
+  let quoted = false;
+  for (const c of line) {
+    if (c === '"') quoted = !quoted;
+    else if (!quoted && c in counts) counts[c]++;
   }
-  const preferred = numeric.find((n) => n.toLowerCase() === 'close') ?? numeric.find((n) => n.toLowerCase() === 'value');
-  return { names, columns, numeric, rows: data.length, header, chosen: preferred ?? numeric[numeric.length - 1] ?? null };
+  return Object.entries(counts).reduce((best, entry) => (entry[1] > best[1] ? entry : best), [',', counts[',']])[0];
+}
+
+/** The tool's default column among the names, or null when it would ask. */
+export function defaultColumn(names) {
+  for (const wanted of ['close', 'adj close', 'value']) {
+    const found = names.find((n) => n.toLowerCase() === wanted);
+    if (found) return found;
+  }
+  return names.length === 1 ? names[0] : null;
+}
+
+/**
+ * The file as a table: { names, header, rows, numeric, chosen, column(name, missing) }.
+ * numeric lists the columns whose cells are all numbers or missing values;
+ * column() gives one as a Float32Array by the `missing` rule, or throws an
+ * Error naming the line. Throws for a file that is not a table.
+ */
+export function parseCsv(text) {
+  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+  const lines = text.split(/\r?\n/);
+  const kept = [];
+  lines.forEach((line, i) => line.trim() !== '' && kept.push({ line, number: i + 1 }));
+  if (kept.length === 0) throw new Error('the file holds no rows');
+  const delimiter = delimiterOf(kept[0].line);
+  const rows = kept.map(({ line, number }) => ({ cells: splitRow(line, delimiter), number }));
+  const width = rows[0].cells.length;
+  for (const row of rows) {
+    if (row.cells.length !== width) throw new Error(`line ${row.number}: ${row.cells.length} cells where the first row has ${width}`);
+  }
+  const header = rows.length === 1
+    ? rows[0].cells.some(isText)
+    : rows[0].cells.some((cell, i) => isText(cell) && !isText(rows[1].cells[i]));
+  const names = header ? rows[0].cells.map((name, i) => name || String(i + 1)) : rows[0].cells.map((_, i) => String(i + 1));
+  const data = header ? rows.slice(1) : rows;
+  const numeric = names.filter((_, i) => data.some((row) => isNumber(row.cells[i])) && data.every((row) => !isText(row.cells[i])));
+  const chosen = (header && defaultColumn(names)) || (numeric.length === 1 ? numeric[0] : null) || numeric[numeric.length - 1] || null;
+
+  const column = (name, missing = 'raise') => {
+    const i = names.indexOf(name);
+    if (i < 0) throw new Error(`no column ${name}`);
+    const out = new Float32Array(data.length);
+    let previous;
+    data.forEach((row, k) => {
+      const cell = row.cells[i];
+      if (isNumber(cell)) {
+        previous = out[k] = Number(cell);
+      } else if (isMissing(cell)) {
+        const what = `line ${row.number}: column ${i + 1} ('${name}') is ${cell === '' ? 'empty' : `'${cell}'`}, a missing value`;
+        if (missing === 'propagate') out[k] = NaN;
+        else if (missing === 'previous' && previous !== undefined) out[k] = previous;
+        else if (missing === 'previous') throw new Error(`${what} before any value`);
+        else throw new Error(what);
+      } else {
+        throw new Error(`line ${row.number}: column ${i + 1} ('${name}') holds '${cell}', not a number`);
+      }
+    });
+    return out;
+  };
+  return { names, header, rows: data.length, numeric, chosen, column };
 }

@@ -90,8 +90,8 @@ const results = (page) =>
         id, { function: r.function, values: r.values, bits: Array.from(new Uint32Array(r.output.buffer)) },
       ])));
 
-function checkAgainstNode(found, column) {
-  const series = Float32Array.from(parseCsv(readFileSync(example, 'utf8')).columns[column]);
+function checkAgainstNode(found, column, missing) {
+  const series = parseCsv(readFileSync(example, 'utf8')).column(column, missing);
   assert.deepEqual(Object.keys(found).sort(), ['cycle', 'predictor', 'smoother']);
   for (const [id, r] of Object.entries(found)) {
     const output = new Float32Array(Uint32Array.from(r.bits).buffer);
@@ -99,8 +99,14 @@ function checkAgainstNode(found, column) {
     sameBits(assert, output, vantrel.compute(r.function, series, r.values), `${id} in the browser against Node`);
     const values = info.parameters.map((p) => r.values[p.option]);
     sameBits(assert, output, reference(r.function, series, values), `${id} in the browser against the reference`);
-    assert.equal(output.length, 400);
+    assert.equal(output.length, series.length);
   }
+}
+
+async function choose(page, select, value) {
+  const before = await renders(page);
+  await page.select(select, value);
+  await page.waitForFunction((n) => Number(document.body.dataset.renders) > n, {}, before);
 }
 
 test('served over HTTP: the example file gives the Node bits; a parameter change redraws the chart', async (t) => {
@@ -110,15 +116,19 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
 
   await feed(page, example);
   const found = await results(page);
-  checkAgainstNode(found, 'close');
+  checkAgainstNode(found, 'Close', 'previous');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
-    'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --column close prices.csv');
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous prices.csv');
 
   // The shipped example through its button: the same file, the same bits.
   const rendered = await renders(page);
   await page.click('#example');
   await page.waitForFunction((n) => Number(document.body.dataset.renders) > n, {}, rendered);
   assert.deepEqual(await results(page), found);
+
+  // The README's picture, at the table's defaults.
+  writeFileSync(screenshot, await page.screenshot({ fullPage: true }));
+  assert.deepEqual([...readFileSync(screenshot).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
 
   // length 40 -> 20 in the dominant cycle's controls.
   const chartBefore = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[1]));
@@ -130,16 +140,14 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
   await page.waitForFunction((n) => Number(document.body.dataset.renders) > n, {}, before);
   const changed = await results(page);
   assert.equal(changed.cycle.values.length, 20);
-  checkAgainstNode(changed, 'close');
+  checkAgainstNode(changed, 'Close', 'previous');
   const chartAfter = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[1]));
   assert.notDeepEqual(chartAfter, chartBefore, 'the chart kept its old data');
   sameBits(assert, Float32Array.from(chartAfter), new Float32Array(Uint32Array.from(changed.cycle.bits).buffer), 'chart data');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
-    'vantrel dominant-cycle --lower 10 --upper 48 --length 20 --column close prices.csv');
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 20 --missing previous prices.csv');
   assert.deepEqual(changed.smoother, found.smoother, 'another panel changed');
 
-  writeFileSync(screenshot, await page.screenshot({ fullPage: true }));
-  assert.deepEqual([...readFileSync(screenshot).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
 
   // A value outside the table's range is refused and computes nothing.
   const kept = await renders(page);
@@ -150,6 +158,22 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
   assert.equal(await renders(page), kept);
   assert.equal(await page.$eval('#cycle input[name="length"]', (i) => i.validationMessage), 'length: 0 to 199');
 
+
+  // Missing values passed on as NaN, then refused; another column.
+  await choose(page, '#missing', 'propagate');
+  const propagated = await results(page);
+  checkAgainstNode(propagated, 'Close', 'propagate');
+  assert.ok(propagated.smoother.bits.some((b) => (b & 0x7f800000) === 0x7f800000 && (b & 0x7fffff)), 'no NaN passed on');
+  assert.match(await page.$eval('#smoother code', (c) => c.textContent), /--missing propagate prices\.csv$/);
+  const kept2 = await renders(page);
+  await page.select('#missing', 'raise');
+  await page.waitForFunction(() => document.querySelector('#message').className === 'error');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /prices\.csv: line 139: column 5 \('Close'\) is empty, a missing value/);
+  assert.equal(await renders(page), kept2);
+  await choose(page, '#column', 'Adj Close');
+  checkAgainstNode(await results(page), 'Adj Close', 'raise');
+  assert.equal(await page.$eval('#predictor code', (c) => c.textContent),
+    "vantrel griffiths-predictor --lower 10 --upper 48 --length 40 --steps-ahead 1 --column 'Adj Close' prices.csv");
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -157,7 +181,7 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
 test('opened from file://: the same bits', async () => {
   const { page, errors } = await openPage(pathToFileURL(join(web, 'index.html')).href);
   await feed(page, example);
-  checkAgainstNode(await results(page), 'close');
+  checkAgainstNode(await results(page), 'Close', 'previous');
   assert.deepEqual(errors, []);
   await page.close();
 });
