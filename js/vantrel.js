@@ -27,7 +27,8 @@ async function moduleBytes(source) {
   if (typeof Response !== 'undefined' && source instanceof Response) {
     return new Uint8Array(await source.arrayBuffer());
   }
-  const url = source instanceof URL ? source : new URL(String(source), import.meta.url);
+  // A relative string is read as a page reads it: against the document.
+  const url = source instanceof URL ? source : new URL(String(source), globalThis.location?.href ?? import.meta.url);
   if (url.protocol === 'file:' && typeof process !== 'undefined' && process.versions?.node) {
     const { readFile } = await import('node:fs/promises');
     return readFile(url);
