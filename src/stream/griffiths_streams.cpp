@@ -119,7 +119,8 @@ struct GriffithsPredictorStream : VantrelStream {
 
 // The dominant cycle's tail over a stream's running estimate.
 struct StreamCycleTail {
-  double sample(double* /*Window*/, const double* Coefficients, int Length, double /*Prefix*/) {
+  double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
+                int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
                                       PowerTable, DominantCycle);
     return DominantCycle;
