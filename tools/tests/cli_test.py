@@ -121,7 +121,7 @@ class Errors(ToolTestCase):
 
     # (arguments, text the message must contain); exit status 2
     BAD_ARGUMENTS = [
-        (["griffiths-predictor", "--length", "200"], "--length 200 is outside 0 to 199"),
+        (["griffiths-predictor", "--length", "200"], "--length 200 is outside 2 to 199"),
         (["dominant-cycle", "--length", "-1"], "--length -1 is outside 0 to 199"),
         (["dominant-cycle", "--lower", "0", "--upper", "200"],
          "--lower 0 is outside 1 to 199, the range that gives a sound result"),
@@ -573,7 +573,7 @@ class Parameters(ToolTestCase):
              "be 0; --raw passes them to the library as they are", True),
             (["griffiths-predictor", "--steps-ahead", "0"], "--steps-ahead 0 is outside 1 or more",
              True),
-            (["griffiths-predictor", "--length", "200"], "--length 200 is outside 0 to 199", False),
+            (["griffiths-predictor", "--length", "200"], "--length 200 is outside 2 to 199", False),
         ]
         for args, message, raw_accepts in cases:
             with self.subTest(args=args):
