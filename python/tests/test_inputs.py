@@ -60,7 +60,7 @@ def test_an_empty_series_gives_an_empty_result(name):
     ("griffiths_predictor", np.zeros(10), {"lower": 2**31}, "lower=.*32-bit"),
     ("griffiths_predictor", np.zeros(10), {"upper": -2**40, "raw": True}, "upper=.*32-bit"),
     ("griffiths_predictor", np.zeros(10), {"steps_ahead": 2**31}, "steps_ahead=.*32-bit"),
-    ("griffiths_predictor", np.zeros(10), {"length": 200}, "length=200 is outside 0 to 199"),
+    ("griffiths_predictor", np.zeros(10), {"length": 200}, "length=200 is outside 2 to 199"),
     ("griffiths_predictor", np.zeros(10), {"length": -1, "raw": True},
      "length=-1 is outside 0 to 199"),
     ("dominant_cycle", np.zeros(10), {"length": 200}, "length=200 is outside 0 to 199"),

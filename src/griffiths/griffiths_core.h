@@ -84,13 +84,14 @@ inline double AdaptAndEstimateNext(const float* Newest, double* Coefficients, in
 
 // One sample past the warm-up, the per-sample step that the batch call and
 // the stream both run, over the newest Length normalized samples (Newest[0]
-// the oldest of them): the estimate (formed here for the first computed
-// sample, carried in e from the previous one after that), the adaptation,
-// and the tail's output. Window is the tail's: see the head of this file.
+// the oldest of them): the adaptation from the estimate e of this sample,
+// which becomes the estimate of the next one, and the tail's output. The
+// caller forms e with Estimate for the first computed sample; after that the
+// previous sample's pass hands it on. Window is the tail's: see the head of
+// this file.
 template <class Tail>
-inline double ComputedSample(const float* Newest, int Length, double Mu, bool First,
-                             double* Window, double* Coefficients, double& e, Tail& tail) {
-  if (First) e = Estimate(Newest, Coefficients, Length);
+inline double ComputedSample(const float* Newest, int Length, double Mu, double* Window,
+                             double* Coefficients, double& e, Tail& tail) {
   double Prefix = 0.0;
   if (Length > 0) {
     const double step = (static_cast<double>(Newest[Length - 1]) - e) * Mu;
@@ -143,9 +144,10 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     SignalSeries[i] = Normalize(s, peak);
     if (i < Length) Output[i] = 0.0f;
   }
+  if (Count > Length) e = Estimate(SignalSeries + 1, Coefficients, Length);
   for (int i = Length; i < Count; ++i)
-    Output[i] = static_cast<float>(ComputedSample(SignalSeries + (i - Length + 1), Length, Mu,
-                                                  i == Length, Window, Coefficients, e, tail));
+    Output[i] = static_cast<float>(
+        ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window, Coefficients, e, tail));
 }
 
 }  // namespace vantrel
