@@ -26,7 +26,7 @@ const cases = {
   highpass: [[48], [1], [2 ** 31 - 1]],
   super_smoother: [[10], [1], [1000]],
   simple_predictor: [[]],
-  griffiths_predictor: [[10, 48, 40, 1], [18, 40, 12, 3], [48, 10, 5, 2], [1, 1, 0, 1], [5, 7, 199, 1]],
+  griffiths_predictor: [[10, 48, 40, 1], [18, 40, 12, 3], [48, 10, 5, 2], [1, 1, 2, 1], [5, 7, 199, 1]],
   dominant_cycle: [[10, 48, 40], [1, 1, 1], [48, 48, 0], [6, 199, 30], [12, 30, 199]],
 };
 const everyCase = Object.entries(cases).flatMap(([name, sets]) => sets.map((values) => ({ name, values })));

@@ -4,7 +4,7 @@
 import uPlot from 'uplot';
 import wasmBytes from '../../js/dist/vantrel.wasm';
 import { load } from '../../js/vantrel.js';
-import exampleCsv from '../test/data/prices.csv';
+import exampleCsv from '../../examples/data/prices.csv';
 import { defaultColumn, parseCsv } from './csv.js';
 
 // What each panel draws: a function of the table, by name.
@@ -92,7 +92,8 @@ function render(vantrel, which = PANELS.map((p) => p.id)) {
   }
   $('#message').textContent = `${state.file}: ${state.table.rows} rows, column ${state.column}`;
   $('#message').className = '';
-  const x = Float64Array.from(series, (_, i) => i);
+  const times = state.table.times();
+  const x = times ?? Float64Array.from(series, (_, i) => i);
   for (const panel of PANELS.filter((p) => which.includes(p.id))) {
     const info = vantrel.info(panel.function);
     const values = state.values[panel.id];
@@ -105,10 +106,10 @@ function render(vantrel, which = PANELS.map((p) => p.id)) {
     const drawn = (values) => Array.from(values, (v) => (Number.isNaN(v) ? null : v));
     const data = panel.withSeries ? [x, drawn(series), drawn(output)] : [x, drawn(output)];
     const lines = panel.withSeries
-      ? [{ label: state.column, stroke: '#8a8f98', width: 1 }, { label: info.name, stroke: '#c0392b', width: 2 }]
+      ? [{ label: state.column, stroke: '#555b66', width: 1 }, { label: info.name, stroke: '#d03a2a', width: 1.5 }]
       : [{ label: info.name, stroke: panel.id === 'cycle' ? '#2e7d32' : '#1f5fa8', width: 1.5 }];
     const old = state.charts[panel.id];
-    if (old && old.series.length === lines.length + 1) {
+    if (old && old.series.length === lines.length + 1 && old.scales.x.time === Boolean(times)) {
       old.setData(data);
       old.setSeries(1, { label: lines[0].label });
     } else {
@@ -117,8 +118,8 @@ function render(vantrel, which = PANELS.map((p) => p.id)) {
       state.charts[panel.id] = new uPlot(
         {
           width: box.clientWidth || 900, height: panel.withSeries ? 260 : 170,
-          scales: { x: { time: false } }, cursor: { sync: { key: 'vantrel' } },
-          series: [{ label: 'sample' }, ...lines], legend: { live: true },
+          scales: { x: { time: Boolean(times) } }, cursor: { sync: { key: 'vantrel' } },
+          series: [{ label: times ? state.table.names[0] : 'sample' }, ...lines], legend: { live: true },
         },
         data, box);
     }

@@ -66,7 +66,7 @@ export function defaultColumn(names) {
 }
 
 /**
- * The file as a table: { names, header, rows, numeric, chosen, column(name, missing) }.
+ * The file as a table: { names, header, rows, numeric, chosen, column(name, missing), times() }.
  * numeric lists the columns whose cells are all numbers or missing values;
  * column() gives one as a Float32Array by the `missing` rule, or throws an
  * Error naming the line. Throws for a file that is not a table.
@@ -112,5 +112,12 @@ export function parseCsv(text) {
     });
     return out;
   };
-  return { names, header, rows: data.length, numeric, chosen, column };
+  // The first column as times (seconds since 1970) when every cell is an ISO
+  // date, for the charts' axis; null otherwise.
+  const times = () => {
+    if (!data.every((row) => /^\d{4}-\d{2}-\d{2}/.test(row.cells[0]))) return null;
+    const seconds = Float64Array.from(data, (row) => Date.parse(row.cells[0]) / 1000);
+    return seconds.every(Number.isFinite) ? seconds : null;
+  };
+  return { names, header, rows: data.length, numeric, chosen, column, times };
 }

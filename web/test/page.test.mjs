@@ -16,7 +16,7 @@ import { load, loadReference, sameBits } from '../../js/test/support.mjs';
 import { parseCsv } from '../src/csv.js';
 
 const web = dirname(dirname(fileURLToPath(import.meta.url)));
-const example = join(web, 'test', 'data', 'prices.csv');
+const example = join(web, '..', 'examples', 'data', 'prices.csv');
 const screenshot = process.env.VANTREL_SCREENSHOT ?? join(web, 'build', 'web_page.png');
 const chromium = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -168,12 +168,13 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
   const kept2 = await renders(page);
   await page.select('#missing', 'raise');
   await page.waitForFunction(() => document.querySelector('#message').className === 'error');
-  assert.match(await page.$eval('#message', (m) => m.textContent), /prices\.csv: line 139: column 5 \('Close'\) is empty, a missing value/);
+  assert.match(await page.$eval('#message', (m) => m.textContent), /prices\.csv: line 414: column 5 \('Close'\) is empty, a missing value/);
   assert.equal(await renders(page), kept2);
+  await choose(page, '#missing', 'previous');
   await choose(page, '#column', 'Adj Close');
-  checkAgainstNode(await results(page), 'Adj Close', 'raise');
+  checkAgainstNode(await results(page), 'Adj Close', 'previous');
   assert.equal(await page.$eval('#predictor code', (c) => c.textContent),
-    "vantrel griffiths-predictor --lower 10 --upper 48 --length 40 --steps-ahead 1 --column 'Adj Close' prices.csv");
+    "vantrel griffiths-predictor --lower 10 --upper 48 --length 40 --steps-ahead 1 --column 'Adj Close' --missing previous prices.csv");
   assert.deepEqual(errors, []);
   await page.close();
 });
