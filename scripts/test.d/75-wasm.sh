@@ -61,8 +61,9 @@ package_version=$(node -p "require('$root/js/package.json').version")
 check "js/package.json's version $package_version is project()'s $project_version" \
   test -n "$project_version" -a "$package_version" = "$project_version"
 
-# The native stream library, for states saved natively and loaded in wasm.
-cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_TOOLS=OFF \
+# The native stream library, for states saved natively and loaded in wasm,
+# and the native tool, which runs the page's command lines.
+cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_TOOLS=ON \
   >"$native.configure.log" 2>&1 && cmake --build "$native" -j "$jobs" >"$native.build.log" 2>&1 ||
   { tail -40 "$native.configure.log" "$native.build.log"; exit 1; }
 cc -O2 -I"$root/include" -o "$native/save_states" "$root/js/test/native/save_states.c" \
@@ -73,7 +74,7 @@ check "the package's tests" node_tests js "$root/js" test/batch.test.mjs test/st
 # The page: its npm dependencies (uPlot, esbuild, puppeteer-core), its build, Chromium.
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error && node build.mjs) >"$dir.web-build.log" 2>&1 ||
   { tail -40 "$dir.web-build.log"; exit 1; }
-export VANTREL_SCREENSHOT=$dir/web_page.png
+export VANTREL_SCREENSHOT=$dir/web_page.png VANTREL_TOOL=$native/tools/vantrel
 check "the page in headless Chromium" node_tests web "$root/web" test/page.test.mjs
 
 wasm_gz=$(gzip -9c "$root/js/dist/vantrel.wasm" | wc -c)

@@ -7,8 +7,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, normalize, relative, sep } from 'node:path';
+import { dirname, extname, join, normalize, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
@@ -103,13 +104,34 @@ function checkAgainstNode(found, column, missing) {
   }
 }
 
+// Runs a panel's command line with the native tool on the example file and
+// returns its result column as floats.
+function runCommand(line) {
+  const [program, ...args] = line.match(/'[^']*'|\S+/g).map((word) => word.replace(/^'(.*)'$/, '$1'));
+  assert.equal(program, 'vantrel');
+  const csv = execFileSync(resolve(process.env.VANTREL_TOOL), args, { cwd: dirname(example), encoding: 'utf8', maxBuffer: 1 << 26 });
+  const rows = csv.trim().split('\n').slice(1);
+  return Float32Array.from(rows, (row) => Number(row.slice(row.lastIndexOf(',') + 1)));
+}
+
+async function checkCommandLines(t, page, found) {
+  if (!process.env.VANTREL_TOOL) {
+    t.skip('VANTREL_TOOL is not set (scripts/test.d/75-wasm.sh builds the tool)');
+    return;
+  }
+  for (const [id, r] of Object.entries(found)) {
+    const line = await page.$eval(`#${id} code`, (c) => c.textContent);
+    sameBits(assert, runCommand(line), new Float32Array(Uint32Array.from(r.bits).buffer), `${line} against the page`);
+  }
+}
+
 async function choose(page, select, value) {
   const before = await renders(page);
   await page.select(select, value);
   await page.waitForFunction((n) => Number(document.body.dataset.renders) > n, {}, before);
 }
 
-test('served over HTTP: the example file gives the Node bits; a parameter change redraws the chart', async (t) => {
+test('served over HTTP: the example file gives the bits of Node and of the command lines shown; a parameter change redraws the chart', async (t) => {
   const { page, errors } = await openPage(`${base}/index.html`);
   const readyAt = await page.evaluate(() => window.vantrelPage.readyAt);
   t.diagnostic(`page ready ${readyAt.toFixed(0)} ms after navigation start`);
@@ -119,6 +141,7 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
   checkAgainstNode(found, 'Close', 'previous');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
     'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous prices.csv');
+  await checkCommandLines(t, page, found);
 
   // The shipped example through its button: the same file, the same bits.
   const rendered = await renders(page);
@@ -172,7 +195,9 @@ test('served over HTTP: the example file gives the Node bits; a parameter change
   assert.equal(await renders(page), kept2);
   await choose(page, '#missing', 'previous');
   await choose(page, '#column', 'Adj Close');
-  checkAgainstNode(await results(page), 'Adj Close', 'previous');
+  const adjusted = await results(page);
+  checkAgainstNode(adjusted, 'Adj Close', 'previous');
+  await checkCommandLines(t, page, adjusted);
   assert.equal(await page.$eval('#predictor code', (c) => c.textContent),
     "vantrel griffiths-predictor --lower 10 --upper 48 --length 40 --steps-ahead 1 --column 'Adj Close' --missing previous prices.csv");
   assert.deepEqual(errors, []);
