@@ -143,6 +143,15 @@ test('served over HTTP: the example file gives the bits of Node and of the comma
     'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous prices.csv');
   await checkCommandLines(t, page, found);
 
+  // The link copies the line shown.
+  await browser.defaultBrowserContext().overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.bringToFront();
+  await page.click('#cycle a.copy');
+  await page.waitForFunction(() => document.querySelector('#cycle a.copy').textContent !== 'copy the command line');
+  assert.equal(await page.$eval('#cycle a.copy', (a) => a.textContent), 'copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+    await page.$eval('#cycle code', (c) => c.textContent));
+
   // The shipped example through its button: the same file, the same bits.
   const rendered = await renders(page);
   await page.click('#example');
