@@ -13,3 +13,17 @@ build_and_test() {
   cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; return 1; }
   (cd "$dir" && ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-})
 }
+
+# check DESCRIPTION COMMAND...: runs one check of a stage that is a list of
+# checks, and counts it in passes or failures.
+passes=0
+failures=0
+check() {
+  if "${@:2}"; then
+    echo "ok: $1"
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $1"
+    failures=$((failures + 1))
+  fi
+}

@@ -12,17 +12,6 @@ dir=$root/build/ci/install
 prefix=$dir/prefix
 rm -rf "$dir"
 mkdir -p "$dir"
-passes=0
-failures=0
-check() {  # check DESCRIPTION COMMAND...: runs a check and counts it
-  if "${@:2}"; then
-    echo "ok: $1"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $1"
-    failures=$((failures + 1))
-  fi
-}
 
 cmake -S "$root" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
   >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }

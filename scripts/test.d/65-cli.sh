@@ -21,11 +21,6 @@ awk -v rows=$rows 'BEGIN { print "time,close"; srand(1); v = 100
   for (i = 0; i < rows; i++) { v += rand() - 0.5; printf "%d,%.6f\n", 1700000000 + i, v } }' >"$input"
 bytes=$(stat -c %s "$input")
 
-passes=0
-failures=0
-check() {
-  if "${@:2}"; then echo "ok: $1"; passes=$((passes + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
 rate() {  # rate SECONDS: rows/s and MB/s of the input
   awk -v s="$1" -v r=$rows -v b="$bytes" 'BEGIN { printf "%.2f s, %.1f million rows/s, %.0f MB/s", s, r / s / 1e6, b / s / 1e6 }'
 }

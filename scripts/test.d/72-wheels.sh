@@ -12,17 +12,6 @@ rm -rf "$dir"
 mkdir -p "$dir/dist"
 outside=$(mktemp -d)
 trap 'rm -rf "$outside"' EXIT
-passes=0
-failures=0
-check() {  # check DESCRIPTION COMMAND...: runs a check and counts it
-  if "${@:2}"; then
-    echo "ok: $1"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $1"
-    failures=$((failures + 1))
-  fi
-}
 logged() {  # logged LOG COMMAND...: runs a command, shows its log on failure
   local log=$1
   shift

@@ -9,49 +9,40 @@
 namespace vantrel {
 namespace {
 
-struct HighpassStream : VantrelStream {
-  using State = HighpassState;
+// A stream of one of the two filters: its coefficients, formed once from the
+// period, and the values it carries between samples, advanced by the
+// filter's own step.
+template <class Coefficients, class FilterState, Coefficients (*Design)(int),
+          float (*FilterUpdate)(const Coefficients&, FilterState&, float),
+          void (*SaveState)(const FilterState&, StateWriter&),
+          void (*LoadState)(FilterState&, StateReader&, long long)>
+struct FilterStream : VantrelStream {
+  using State = FilterState;
 
-  explicit HighpassStream(int Period) : k(DesignHighpass(Period)) {}
+  explicit FilterStream(int Period) : k(Design(Period)) {}
   bool Ready() const { return true; }
 
-  float Step(State& s, float x) const { return HighpassUpdate(k, s, x); }
+  float Step(State& s, float x) const { return FilterUpdate(k, s, x); }
   void Update(const float* input, int count, float* output) {
     State s = state;
     for (int i = 0; i < count; ++i) output[i] = Step(s, input[i]);
     state = s;
   }
-  void Save(StateWriter& w) const { SaveHighpass(state, w); }
+  void Save(StateWriter& w) const { SaveState(state, w); }
   bool Load(StateReader& r, long long samples) {
-    LoadHighpass(state, r, samples);
+    LoadState(state, r, samples);
     return true;
   }
 
-  HighpassCoefficients k;
+  Coefficients k;
   State state;
 };
 
-struct SuperSmootherStream : VantrelStream {
-  using State = SuperSmootherState;
-
-  explicit SuperSmootherStream(int Period) : k(DesignSuperSmoother(Period)) {}
-  bool Ready() const { return true; }
-
-  float Step(State& s, float x) const { return SuperSmootherUpdate(k, s, x); }
-  void Update(const float* input, int count, float* output) {
-    State s = state;
-    for (int i = 0; i < count; ++i) output[i] = Step(s, input[i]);
-    state = s;
-  }
-  void Save(StateWriter& w) const { SaveSuperSmoother(state, w); }
-  bool Load(StateReader& r, long long samples) {
-    LoadSuperSmoother(state, r, samples);
-    return true;
-  }
-
-  SuperSmootherCoefficients k;
-  State state;
-};
+using HighpassStream = FilterStream<HighpassCoefficients, HighpassState, DesignHighpass,
+                                    HighpassUpdate, SaveHighpass, LoadHighpass>;
+using SuperSmootherStream =
+    FilterStream<SuperSmootherCoefficients, SuperSmootherState, DesignSuperSmoother,
+                 SuperSmootherUpdate, SaveSuperSmoother, LoadSuperSmoother>;
 
 struct SimplePredictorStream : VantrelStream {
   struct State {

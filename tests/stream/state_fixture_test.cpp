@@ -14,14 +14,6 @@ namespace {
 
 using stream_testing::StreamCase;
 
-std::vector<unsigned char> Saved(const VantrelStream* s) {
-  size_t size = 0;
-  EXPECT_EQ(vantrel_save(s, nullptr, 0, &size), VANTREL_OK);
-  std::vector<unsigned char> bytes(size);
-  EXPECT_EQ(vantrel_save(s, bytes.data(), size, &size), VANTREL_OK);
-  return bytes;
-}
-
 TEST(StateFixtures, LoadAndContinueWithTheBatchBits) {
   const std::vector<float> series = stream_testing::FixtureSeries();
   const int prefix = stream_testing::kFixturePrefix;
@@ -34,7 +26,7 @@ TEST(StateFixtures, LoadAndContinueWithTheBatchBits) {
 
     VantrelStream* loaded = nullptr;
     ASSERT_EQ(vantrel_load(fixture.data(), fixture.size(), &loaded), VANTREL_OK) << c.Name();
-    EXPECT_EQ(Saved(loaded), fixture) << c.Name() << ": load and save changed the bytes";
+    EXPECT_EQ(stream_testing::Saved(loaded), fixture) << c.Name() << ": load and save changed the bytes";
     EXPECT_EQ(vantrel_samples(loaded), prefix);
 
     // This build's own state after the same samples: the same bytes, which
@@ -44,7 +36,7 @@ TEST(StateFixtures, LoadAndContinueWithTheBatchBits) {
     std::vector<float> head(prefix);
     ASSERT_EQ(vantrel_open(c.function, c.parameters.data(), &own), VANTREL_OK);
     ASSERT_EQ(vantrel_update(own, series.data(), prefix, head.data()), VANTREL_OK);
-    EXPECT_EQ(Saved(own), fixture) << c.Name() << ": this build saved other bytes";
+    EXPECT_EQ(stream_testing::Saved(own), fixture) << c.Name() << ": this build saved other bytes";
     vantrel_close(own);
 
     const std::vector<float> batch = stream_testing::Batch(c, series);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/series.h"
 #include "vantrel.h"
 #include "vantrel_stream.h"
@@ -85,6 +87,15 @@ inline std::vector<testing_support::NamedSeries> FiniteSeries(int n) {
       {"alternating 3e38", alternating},
       {"constant 42.5", Constant(n, 42.5f)},
   };
+}
+
+// The stream's saved state.
+inline std::vector<unsigned char> Saved(const VantrelStream* s) {
+  size_t size = 0;
+  EXPECT_EQ(vantrel_save(s, nullptr, 0, &size), VANTREL_OK);
+  std::vector<unsigned char> bytes(size);
+  EXPECT_EQ(vantrel_save(s, bytes.data(), size, &size), VANTREL_OK);
+  return bytes;
 }
 
 }  // namespace stream_testing

@@ -100,14 +100,6 @@ TEST(StreamContract, NullPointersAndNegativeCounts) {
     EXPECT_GT(std::strlen(vantrel_status_text(static_cast<VantrelStatus>(status))), 1u);
 }
 
-std::vector<unsigned char> Saved(const VantrelStream* s) {
-  size_t size = 0;
-  EXPECT_EQ(vantrel_save(s, nullptr, 0, &size), VANTREL_OK);
-  std::vector<unsigned char> bytes(size);
-  EXPECT_EQ(vantrel_save(s, bytes.data(), size, &size), VANTREL_OK);
-  return bytes;
-}
-
 VantrelStatus TryLoad(const unsigned char* bytes, size_t size) {
   VantrelStream* s = kUntouched;
   const VantrelStatus status = vantrel_load(bytes, size, &s);
@@ -133,7 +125,7 @@ TEST(StreamContract, DamagedStatesAreRefused) {
   const std::vector<float> in = testing_support::RandomWalk(50, 3);
   std::vector<float> out(in.size());
   ASSERT_EQ(vantrel_update(s, in.data(), 50, out.data()), VANTREL_OK);
-  const std::vector<unsigned char> good = Saved(s);
+  const std::vector<unsigned char> good = stream_testing::Saved(s);
   ASSERT_EQ(TryLoad(good), VANTREL_OK);
 
   size_t size = 0;

@@ -27,10 +27,7 @@ VantrelStream* Open(const StreamCase& c) {
 }
 
 VantrelStream* SavedAndLoaded(const VantrelStream* s) {
-  size_t size = 0;
-  EXPECT_EQ(vantrel_save(s, nullptr, 0, &size), VANTREL_OK);
-  std::vector<unsigned char> bytes(size);
-  EXPECT_EQ(vantrel_save(s, bytes.data(), bytes.size(), &size), VANTREL_OK);
+  const std::vector<unsigned char> bytes = stream_testing::Saved(s);
   VantrelStream* loaded = nullptr;
   EXPECT_EQ(vantrel_load(bytes.data(), bytes.size(), &loaded), VANTREL_OK);
   return loaded;
