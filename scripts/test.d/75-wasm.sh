@@ -7,17 +7,6 @@ set -uo pipefail
 dir=$root/build/ci/wasm
 native=$root/build/ci/wasm-native
 mkdir -p "$dir"
-passes=0
-failures=0
-check() {  # check DESCRIPTION COMMAND...: runs a check and counts it
-  if "${@:2}"; then
-    echo "ok: $1"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $1"
-    failures=$((failures + 1))
-  fi
-}
 # node_tests NAME DIR ARGS...: node --test in DIR; every test ran and passed.
 node_tests() {
   local name=$1 where=$2 log=$dir.$1.log
