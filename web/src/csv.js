@@ -14,6 +14,52 @@
 //    case), or the only column.
 // The Node tests read files with this same code.
 
+// The float nearest a decimal number, as the tool reads it (from_chars to
+// float rounds once). Number() rounds to double first, and the second
+// rounding, to float, can differ from a single one only when the double lies
+// exactly halfway between two floats: there the decimal text decides.
+const bits32 = new DataView(new ArrayBuffer(8));
+function adjacentFloat(f, up) {
+  if (f === 0) return up ? 1.401298464324817e-45 : -1.401298464324817e-45;
+  bits32.setFloat32(0, f);
+  bits32.setUint32(0, bits32.getUint32(0) + ((f > 0) === up ? 1 : -1));
+  return bits32.getFloat32(0);
+}
+// The sign of (decimal text - x), exactly; 0 when the text is not a plain
+// decimal.
+function compareDecimal(text, x) {
+  const m = /^([+-]?)(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d+))?$/.exec(text);
+  if (!m || (m[2] + (m[3] ?? '')) === '') return 0;
+  const fraction = m[3] ?? '';
+  let numerator = BigInt(m[2] + fraction) * (m[1] === '-' ? -1n : 1n);
+  let denominator = 1n;
+  const power = Number(m[4] ?? 0) - fraction.length;
+  if (power >= 0) numerator *= 10n ** BigInt(power);
+  else denominator = 10n ** BigInt(-power);
+  bits32.setFloat64(0, x);
+  const raw = bits32.getBigUint64(0);
+  const exponent = Number((raw >> 52n) & 0x7ffn);
+  let mantissa = raw & ((1n << 52n) - 1n);
+  if (exponent > 0) mantissa |= 1n << 52n;
+  const shift = (exponent > 0 ? exponent : 1) - 1075;
+  let xNumerator = mantissa * (x < 0 ? -1n : 1n);
+  let xDenominator = 1n;
+  if (shift >= 0) xNumerator <<= BigInt(shift);
+  else xDenominator <<= BigInt(-shift);
+  const difference = numerator * xDenominator - xNumerator * denominator;
+  return difference > 0n ? 1 : difference < 0n ? -1 : 0;
+}
+export function float32Of(text) {
+  const d = Number(text);
+  const f = Math.fround(d);
+  if (d === f || !Number.isFinite(f)) return f;
+  const below = d < f ? adjacentFloat(f, false) : f;
+  const above = d < f ? f : adjacentFloat(f, true);
+  if (d !== (below + above) / 2) return f;
+  const side = compareDecimal(text.trim(), d);
+  return side > 0 ? above : side < 0 ? below : f;
+}
+
 const MISSING = new Set(['', 'na', 'n/a', 'nan', 'null']);
 const isMissing = (cell) => {
   const t = cell.trim().toLowerCase();
@@ -99,7 +145,7 @@ export function parseCsv(text) {
     data.forEach((row, k) => {
       const cell = row.cells[i];
       if (isNumber(cell)) {
-        previous = out[k] = Number(cell);
+        previous = out[k] = float32Of(cell);
       } else if (isMissing(cell)) {
         const what = `line ${row.number}: column ${i + 1} ('${name}') is ${cell === '' ? 'empty' : `'${cell}'`}, a missing value`;
         if (missing === 'propagate') out[k] = NaN;
