@@ -9,4 +9,4 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=
   { cat "$dir.configure.log"; exit 1; }
 cmake --build "$dir" -j "$jobs" --target adversarial_threads adversarial_load_unload \
   >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
-(cd "$dir" && ctest --output-on-failure -R '^(ConcurrentCalls|LoadUnload)\.')
+(cd "$dir" && ctest --output-on-failure --no-tests=error -R '^(ConcurrentCalls|LoadUnload)\.')
