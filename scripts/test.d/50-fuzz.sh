@@ -14,6 +14,10 @@ targets=(highpass super_smoother simple_predictor griffiths_predictor griffiths_
 cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_}" >"$dir.build.log" 2>&1 ||
   { tail -50 "$dir.build.log"; exit 1; }
 
+# computed_entries LOG: the count of computed entries a run compared with
+# the reference, from the line each target prints at exit (empty if absent).
+computed_entries() { sed -n 's/.*computed entries \([0-9]*\).*/\1/p' "$1" | tail -1; }
+
 failed=0
 for target in "${targets[@]}"; do
   seeds="$root/fuzz/corpus/$target"
@@ -21,6 +25,14 @@ for target in "${targets[@]}"; do
   artifacts="$dir/artifacts/$target"
   rm -rf "$work" && mkdir -p "$work" "$artifacts" "$seeds"
   log="$dir/$target.log"
+  # The seed corpus alone, each input once: it must reach computed entries,
+  # or the comparison with the reference would check placeholders only.
+  "$dir/fuzz/fuzz_$target" -runs=0 "$seeds" >"$dir/$target.seeds.log" 2>&1 ||
+    { failed=1; echo "fuzz_$target FAILED on its seed corpus"; tail -30 "$dir/$target.seeds.log"; }
+  seed_computed=$(computed_entries "$dir/$target.seeds.log")
+  echo "fuzz_$target seeds: $(grep -m1 '^compared:' "$dir/$target.seeds.log")"
+  [ "${seed_computed:-0}" -gt 0 ] ||
+    { failed=1; echo "fuzz_$target FAILED: its seeds compared no computed entry"; }
   t0=$SECONDS
   "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$work" "$seeds" >"$log" 2>&1
@@ -29,6 +41,12 @@ for target in "${targets[@]}"; do
   seed_count=$(find "$seeds" -type f | wc -l)
   new_count=$(find "$work" -type f | wc -l)
   echo "fuzz_$target: ${runs:-?} executions in $((SECONDS - t0)) s; corpus $seed_count seeds + $new_count new; $(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)"
+  echo "fuzz_$target $(grep -m1 '^compared:' "$log")"
+  run_computed=$(computed_entries "$log")
+  if [ $status -eq 0 ] && [ "${run_computed:-0}" -eq 0 ]; then
+    failed=1
+    echo "fuzz_$target FAILED: compared no computed entry with the reference"
+  fi
   if [ $status -ne 0 ]; then
     failed=1
     echo "fuzz_$target FAILED (exit $status); input saved in $artifacts"
