@@ -203,9 +203,13 @@ TEST(Predictor, WindowAfterEachStep) {
   };
   double window[200] = {};
   std::memcpy(window, w, sizeof w);
+  // The core hands over the first four terms of the first prediction,
+  // summed in order.
+  double prefix = 0.0;
+  for (int j = 1; j < 5; ++j) prefix = prefix + coefficients[j] * w[6 - j];
   vantrel::PredictorTail one(1);
   one.begin();
-  const double p1 = one.sample(window, coefficients, 5);
+  const double p1 = one.sample(window, coefficients, 5, prefix);
   EXPECT_EQ(p1, predict(w));
   const double after_one[6] = {0.0, w[3], w[4], w[5], w[5], p1};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(window[k], after_one[k]) << k;
@@ -213,7 +217,7 @@ TEST(Predictor, WindowAfterEachStep) {
   std::memcpy(window, w, sizeof w);
   vantrel::PredictorTail two(2);
   two.begin();
-  const double p2 = two.sample(window, coefficients, 5);
+  const double p2 = two.sample(window, coefficients, 5, prefix);
   EXPECT_EQ(p2, predict(after_one));
   const double after_two[6] = {0.0, w[5], w[5], w[5], p1, p2};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(window[k], after_two[k]) << k;

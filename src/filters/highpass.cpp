@@ -1,15 +1,13 @@
 #include "vantrel.h"
 
-#include "filters/design_two_pole.h"
+#include "filters/highpass_step.h"
 
-using vantrel::DesignTwoPole;
-using vantrel::FilterCoefficients;
+using vantrel::HighpassCoefficients;
 
 extern "C" void VANTREL_CALL Highpass(const float* Input, int Period, int Count,
                                       float* Output) {
   if (Count <= 0) return;
-  const FilterCoefficients f = DesignTwoPole(Period);
-  const double c1 = ((f.c2 + 1.0) - f.c3) * 0.25;
+  const HighpassCoefficients k = vantrel::DesignHighpass(Period);
 
   Output[0] = 0.0f;
   if (Count == 1) return;
@@ -24,11 +22,7 @@ extern "C" void VANTREL_CALL Highpass(const float* Input, int Period, int Count,
   double x1 = Input[1];
   for (int i = 2; i < Count; ++i) {
     const double x0 = Input[i];
-    // The second difference is formed in double: exact for any two floats
-    // of similar size, and zero for any constant series.
-    const double d = (x0 - (x1 + x1)) + x2;
-    const float y = static_cast<float>(((d * c1) + (static_cast<double>(y1) * f.c2)) +
-                                       (static_cast<double>(y2) * f.c3));
+    const float y = vantrel::HighpassNext(k, x0, x1, x2, y1, y2);
     Output[i] = y;
     y2 = y1;
     y1 = y;

@@ -4,6 +4,7 @@
 #ifndef VANTREL_DOMINANT_CYCLE_TAIL_H
 #define VANTREL_DOMINANT_CYCLE_TAIL_H
 
+#include "griffiths/angle_table.h"
 #include "griffiths/griffiths_core.h"
 #include "griffiths/power_response.h"
 
@@ -13,7 +14,7 @@ constexpr double kWeightedTermWeight = 0.9;
 constexpr double kMaxSlew = 2.0;
 
 // Periods are PowerTable slots, so a scanned range must lie in 0 to 199.
-constexpr int kMaxPeriod = kWorkingSlots - 1;
+constexpr int kMaxPeriod = VANTREL_MAX_SCANNED_PERIOD;
 
 struct PowerRecord {
   double Spare;     // nothing reads or writes it after the zeroing
@@ -21,55 +22,74 @@ struct PowerRecord {
   double Weighted;  // held at 0.0; power = 0.1 / Denom + 0.9 * Weighted
 };
 
-// Scans the power response of the prediction-error filter
-// 1 - sum Coefficients[m] e^(-i 2 pi m / P) over the periods LowerBound to
-// UpperBound, and moves DominantCycle toward the strongest by at most 2.
+inline int ScannedPeriods(int LowerBound, int UpperBound) {
+  return LowerBound <= UpperBound ? UpperBound - LowerBound + 1 : 0;
+}
+
+// One computed sample of the dominant cycle, the step that the batch call and
+// the stream both run: the power of every period LowerBound to UpperBound
+// into PowerTable, the strongest of them, and DominantCycle moved from
+// Previous toward it by at most 2. PowerTable's records LowerBound to
+// UpperBound must hold zeros in their spare and weighted terms.
+inline double DominantCycleStep(const PowerResponse& response, int LowerBound, int UpperBound,
+                                const double* Coefficients, int Length, PowerRecord* PowerTable,
+                                double Previous) {
+  double PeakPeriod = Previous;
+  if (LowerBound <= UpperBound) {
+    double Power[kWorkingSlots];  // 0.1 / Denom per scanned period
+    response.Evaluate(Coefficients, Length, Power);
+    const int Periods = UpperBound - LowerBound + 1;
+    for (int k = 0; k < Periods; ++k) {
+      PowerRecord& record = PowerTable[LowerBound + k];
+      record.Power = Power[k] + (kWeightedTermWeight * record.Weighted);
+    }
+
+    // Strictly greater: ties go to the lowest period and a NaN never wins.
+    double MaxPower = 0.0;
+    for (int P = LowerBound; P <= UpperBound; ++P) {
+      if (PowerTable[P].Power > MaxPower) {
+        MaxPower = PowerTable[P].Power;
+        PeakPeriod = static_cast<double>(P);
+      }
+    }
+  }
+  const double Upper = Previous + kMaxSlew;
+  const double Lower = Previous - kMaxSlew;
+  const double t = Upper < PeakPeriod ? Upper : PeakPeriod;
+  return Lower > t ? Lower : t;
+}
+
+// The batch call's tail: its own angle table and PowerTable for the call.
 class DominantCycleTail {
  public:
   DominantCycleTail(int LowerBound, int UpperBound, int Length, bool WillCompute)
       : LowerBound_(LowerBound),
         UpperBound_(UpperBound),
-        Periods_(LowerBound <= UpperBound ? UpperBound - LowerBound + 1 : 0),
-        // Without a computed sample the response is never evaluated, so its
-        // table is not worth taking.
-        response_(LowerBound, WillCompute ? Periods_ : 0, Length) {}
+        // Without a computed sample the response is never evaluated, so
+        // neither the table nor the processor's features are worth asking
+        // for.
+        kernel_(WillCompute && LowerBound <= UpperBound ? ChoosePowerKernel()
+                                                        : PowerKernel{false, kWidestBlock}),
+        table_(LowerBound, WillCompute ? ScannedPeriods(LowerBound, UpperBound) : 0, Length,
+               kernel_.widest),
+        response_(LowerBound, ScannedPeriods(LowerBound, UpperBound), &table_, kernel_) {}
 
   void begin() {
     for (PowerRecord& record : PowerTable_) record = PowerRecord{0.0, 0.0, 0.0};
     DominantCycle_ = 0.0;
   }
 
-  double sample(double* /*Window*/, const double* Coefficients, int Length) {
-    const double Previous = DominantCycle_;
-    double PeakPeriod = Previous;
-    if (LowerBound_ <= UpperBound_) {
-      double Power[kWorkingSlots];  // 0.1 / Denom per scanned period
-      response_.Evaluate(Coefficients, Length, Power);
-      for (int k = 0; k < Periods_; ++k) {
-        PowerRecord& record = PowerTable_[LowerBound_ + k];
-        record.Power = Power[k] + (kWeightedTermWeight * record.Weighted);
-      }
-
-      // Strictly greater: ties go to the lowest period and a NaN never wins.
-      double MaxPower = 0.0;
-      for (int P = LowerBound_; P <= UpperBound_; ++P) {
-        if (PowerTable_[P].Power > MaxPower) {
-          MaxPower = PowerTable_[P].Power;
-          PeakPeriod = static_cast<double>(P);
-        }
-      }
-    }
-    const double Upper = Previous + kMaxSlew;
-    const double Lower = Previous - kMaxSlew;
-    const double t = Upper < PeakPeriod ? Upper : PeakPeriod;
-    DominantCycle_ = Lower > t ? Lower : t;
+  double sample(double* /*Window*/, const double* Coefficients, int Length, double /*Prefix*/) {
+    DominantCycle_ = DominantCycleStep(response_, LowerBound_, UpperBound_, Coefficients, Length,
+                                       PowerTable_, DominantCycle_);
     return DominantCycle_;
   }
 
  private:
   int LowerBound_;
   int UpperBound_;
-  int Periods_;
+  PowerKernel kernel_;
+  AngleTable table_;
   PowerResponse response_;
   PowerRecord PowerTable_[kWorkingSlots];
   double DominantCycle_ = 0.0;

@@ -9,8 +9,9 @@
 // The tail is a template parameter so that its sample operation inlines into
 // the sample loop. A tail provides:
 //   void begin();                                   once, before sample 0
-//   double sample(double* Window, const double* Coefficients, int Length);
-//                                                   once per computed sample
+//   double sample(double* Window, const double* Coefficients, int Length,
+//                 double Prefix);                   once per computed sample
+// (Prefix: see AdaptAndEstimateNext.)
 #ifndef VANTREL_GRIFFITHS_CORE_H
 #define VANTREL_GRIFFITHS_CORE_H
 
@@ -26,7 +27,7 @@ namespace vantrel {
 
 // Window and Coefficients have 200 slots; slot 0 of Window stays 0.0 for the
 // whole call, so Length may be at most 199.
-constexpr int kWorkingSlots = 200;
+constexpr int kWorkingSlots = VANTREL_WORKING_SLOTS;
 constexpr int kMaxLength = kWorkingSlots - 1;
 
 inline bool LengthInRange(int Length) { return Length >= 0 && Length <= kMaxLength; }
@@ -49,15 +50,39 @@ inline double Estimate(const double* Window, const double* Coefficients, int Len
 // products are added in ascending j from 0.0, so the estimate has exactly
 // the bits the next sample would compute. The sum is one dependent chain of
 // additions; the adaptation rides along beside it.
+//
+// The sum over j < Length is also the first Length - 1 terms, in order, of
+// the one-step prediction sum_j Coefficients[j] x Window[Length + 1 - j]
+// (the same products of the adapted coefficients): it is handed to the tail
+// as Prefix, so the predictor need not form that chain a second time.
 inline double AdaptAndEstimateNext(const double* Window, double* Coefficients, int Length,
-                                   double step) {
+                                   double step, double& Prefix) {
   double next = 0.0;
   for (int j = 1; j < Length; ++j) {
     Coefficients[j] = Coefficients[j] + step * Window[Length - j];
     next = next + Coefficients[j] * Window[Length + 1 - j];
   }
+  Prefix = next;
   Coefficients[Length] = Coefficients[Length] + step * Window[0];
   return next + Coefficients[Length] * Window[0];
+}
+
+// One sample past the warm-up, the per-sample step that the batch call and
+// the stream both run: the window from the newest Length normalized samples
+// (Newest[0] the oldest of them), the estimate (formed here for the first
+// computed sample, carried in e from the previous one after that), the
+// adaptation, and the tail's output.
+template <class Tail>
+inline double ComputedSample(const float* Newest, int Length, double Mu, bool First,
+                             double* Window, double* Coefficients, double& e, Tail& tail) {
+  for (int j = 1; j <= Length; ++j) Window[j] = Newest[j - 1];
+  if (First) e = Estimate(Window, Coefficients, Length);
+  double Prefix = 0.0;
+  if (Length > 0) {
+    const double step = (Window[Length] - e) * Mu;
+    e = AdaptAndEstimateNext(Window, Coefficients, Length, step, Prefix);
+  }
+  return tail.sample(Window, Coefficients, Length, Prefix);
 }
 
 template <class Tail>
@@ -104,15 +129,8 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
       continue;
     }
 
-    for (int j = 1; j <= Length; ++j) Window[j] = SignalSeries[i - Length + j];
-    if (i == Length) e = Estimate(Window, Coefficients, Length);
-
-    if (Length > 0) {
-      const double step = (Window[Length] - e) * Mu;
-      e = AdaptAndEstimateNext(Window, Coefficients, Length, step);
-    }
-
-    Output[i] = static_cast<float>(tail.sample(Window, Coefficients, Length));
+    Output[i] = static_cast<float>(ComputedSample(SignalSeries + (i - Length + 1), Length, Mu,
+                                                  i == Length, Window, Coefficients, e, tail));
   }
 }
 

@@ -172,38 +172,48 @@ inline void PowerDirect(int LowerBound, const double* Coefficients, int Length, 
   }
 }
 
-// The power response over one call's scanned periods: from a table of the
-// cosines and sines when it could be allocated (with the AVX2 kernel when
-// the processor runs it), directly otherwise. Same bits on every path.
+// The kernel this processor runs, and the block width that its angle table
+// must be laid out in.
+struct PowerKernel {
+  bool avx2;
+  int widest;
+};
+
+inline PowerKernel ChoosePowerKernel() {
+  const bool avx2 = CpuRunsAvx2();
+  return {avx2, avx2 ? kWidestBlockAvx2 : kWidestBlock};
+}
+
+// The power response over the scanned periods: from a table of the cosines
+// and sines when there is one (with the AVX2 kernel when the processor runs
+// it; the table must be laid out for the kernel, see ChoosePowerKernel),
+// directly otherwise. Same bits on every path. The table is borrowed: a
+// batch call owns its own, streams of one setting share one.
 class PowerResponse {
  public:
-  // The table is taken here, in the constructor; Periods 0 takes nothing.
-  PowerResponse(int LowerBound, int Periods, int Length)
-      : LowerBound_(LowerBound),
-        Periods_(Periods),
-        avx2_(Periods > 0 && CpuRunsAvx2()),
-        table_(LowerBound, Periods, Length, avx2_ ? kWidestBlockAvx2 : kWidestBlock) {}
+  PowerResponse(int LowerBound, int Periods, const AngleTable* table, PowerKernel kernel)
+      : LowerBound_(LowerBound), Periods_(Periods), avx2_(kernel.avx2), table_(table) {}
 
   // Power[k] = 0.1 / Denom of period LowerBound + k, for k in 0..Periods-1.
   void Evaluate(const double* Coefficients, int Length, double* Power) const {
-    if (!table_.Available()) {
+    if (table_ == nullptr || !table_->Available()) {
       PowerDirect(LowerBound_, Coefficients, Length, Periods_, Power);
       return;
     }
 #if defined(VANTREL_HAVE_AVX2_VERSION)
     if (avx2_) {
-      PowerFromTableAvx2(table_, Coefficients, Power);
+      PowerFromTableAvx2(*table_, Coefficients, Power);
       return;
     }
 #endif
-    PowerFromTable(table_, Coefficients, Power);
+    PowerFromTable(*table_, Coefficients, Power);
   }
 
  private:
   int LowerBound_;
   int Periods_;
   bool avx2_;
-  AngleTable table_;
+  const AngleTable* table_;
 };
 
 }  // namespace vantrel

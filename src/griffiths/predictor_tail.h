@@ -13,13 +13,19 @@ class PredictorTail {
 
   void begin() { Prediction_ = 0.0; }
 
-  double sample(double* Window, const double* Coefficients, int Length) {
+  // Prefix is the sum of the first Length - 1 terms of the first step's
+  // prediction, in order, which the core formed while it adapted.
+  double sample(double* Window, const double* Coefficients, int Length, double Prefix) {
     // Counted in 64 bits so that StepsAhead = INT_MAX ends.
     for (long long step = 1; step <= StepsAhead_; ++step) {
       // Coefficients[1] weights the newest slot, Coefficients[Length] the
       // oldest, Window[1].
       double sum = 0.0;
-      for (int j = 1; j <= Length; ++j) sum = sum + Coefficients[j] * Window[Length + 1 - j];
+      if (step == 1) {
+        if (Length > 0) sum = Prefix + Coefficients[Length] * Window[1];
+      } else {
+        for (int j = 1; j <= Length; ++j) sum = sum + Coefficients[j] * Window[Length + 1 - j];
+      }
       Prediction_ = sum;
       // Two shifts toward slot 1, the partial one first, each copying in
       // ascending order. Together they move most of the window two places.
