@@ -2,7 +2,8 @@
 # Checks the built library's export and import tables against the checked-in
 # export lists.
 #   check_exports.sh pe  OBJDUMP Vantrel.dll exports/Vantrel.def
-#   check_exports.sh elf OBJDUMP libvantrel.so exports/vantrel.map
+#   check_exports.sh elf OBJDUMP libvantrel.so.1.0.0 exports/vantrel.map
+# (and the same for the stream library with its own lists).
 set -euo pipefail
 kind=$1 objdump=$2 library=$3 list=$4
 failures=0
@@ -13,12 +14,14 @@ if [ "$kind" = pe ]; then
   # Expected "ordinal name" pairs from the module definition.
   expected=$(awk '/^EXPORTS/{on=1; next} on && NF>=2 {sub("@","",$2); print $2, $1}' "$list" | sort -n)
   module=$(awk -F'\t+' '/^Name[ \t]/{print $NF; exit}' <<<"$dump" | awk '{print $NF}')
-  [ "$module" = "Vantrel.dll" ] || fail "module name in the export table is '$module'"
+  expected_module=$(awk '/^LIBRARY/{print $2 ".dll"; exit}' "$list")
+  [ "$module" = "$expected_module" ] || fail "module name in the export table is '$module'"
   base=$(awk '/^Ordinal Base/{print $NF; exit}' <<<"$dump")
   [ "$base" = 1 ] || fail "ordinal base is '$base'"
   grep -q 'Forwarder RVA' <<<"$dump" && fail "an export is forwarded"
   addresses=$(grep -c 'Export RVA' <<<"$dump" || true)
-  [ "$addresses" = 5 ] || fail "$addresses entries in the export address table"
+  listed=$(wc -l <<<"$expected")
+  [ "$addresses" = "$listed" ] || fail "$addresses entries in the export address table, $listed listed"
   actual=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
            awk -v base="$base" '/\[ *[0-9]+\]/{gsub(/[][]/," "); print $1 + base, $2}' | sort -n)
   [ "$actual" = "$expected" ] || fail "exports differ:"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
@@ -42,7 +45,8 @@ else
     case $lib in libc.so.*|libm.so.*) ;; *) fail "depends on $lib";; esac
   done
   soname=$(awk '/SONAME/{print $2}' <<<"$dump")
-  [ "$soname" = libvantrel.so.1 ] || fail "soname is '$soname'"
+  expected_soname=$(basename "$library" | sed 's/\(\.so\.[0-9]*\).*/\1/')
+  [ "$soname" = "$expected_soname" ] || fail "soname is '$soname', not '$expected_soname'"
   echo "needs: $needed"
 fi
 echo "exports:" $actual

@@ -1,0 +1,174 @@
+// The stream library beside the batch functions: cost per committed sample
+// at piece sizes 1 and 1,000 against the batch cost per computed sample on
+// the same series, the cost of calling the batch function again on the whole
+// history for each new sample against one update, and the memory of many
+// streams of one setting.
+//
+//   scripts/bench stream
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_cases.h"
+#include "vantrel.h"
+#include "vantrel_stream.h"
+
+namespace {
+
+constexpr int kCount = 5000;
+
+struct Function {
+  VantrelFunction index;
+  std::vector<int> parameters;  // the table's defaults
+  int computed;                 // samples past the warm-up in kCount
+};
+
+std::vector<Function> Functions() {
+  std::vector<Function> functions;
+  for (int f = 0; f < vantrel_function_count(); ++f) {
+    const VantrelFunctionInfo& info = *vantrel_function_info(f);
+    Function fn{static_cast<VantrelFunction>(f), {}, 0};
+    for (int i = 0; i < info.parameter_count; ++i)
+      fn.parameters.push_back(info.parameters[i].default_value);
+    const int warmup =
+        info.warmup_fixed + (info.warmup_parameter >= 0 ? fn.parameters[info.warmup_parameter] : 0);
+    fn.computed = kCount - warmup;
+    functions.push_back(fn);
+  }
+  return functions;
+}
+
+void Batch(const Function& f, const float* in, int n, float* out) {
+  const int* p = f.parameters.data();
+  switch (f.index) {
+    case VANTREL_FUNCTION_HIGHPASS: Highpass(in, p[0], n, out); break;
+    case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in, p[0], n, out); break;
+    case VANTREL_FUNCTION_SIMPLE_PREDICTOR: SimplePredictor(in, n, out); break;
+    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR: GriffithsPredictor(in, p[0], p[1], p[2], p[3], n, out); break;
+    case VANTREL_FUNCTION_DOMINANT_CYCLE: GriffithsDominantCycle(in, p[0], p[1], p[2], n, out); break;
+  }
+}
+
+const std::vector<float>& Input() {
+  static const std::vector<float> input = vantrel_bench::PriceSeries(kCount);
+  return input;
+}
+
+void PerSample(benchmark::State& state, int samples) {
+  state.counters["time/sample"] = benchmark::Counter(
+      samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BatchPerComputed(benchmark::State& state, Function f) {
+  std::vector<float> out(kCount);
+  for (auto _ : state) {
+    Batch(f, Input().data(), kCount, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  PerSample(state, f.computed);
+}
+
+// The whole series through a fresh stream, in pieces of `piece` samples.
+void StreamPerCommitted(benchmark::State& state, Function f, int piece) {
+  std::vector<float> out(kCount);
+  for (auto _ : state) {
+    state.PauseTiming();
+    VantrelStream* s = nullptr;
+    vantrel_open(f.index, f.parameters.data(), &s);
+    state.ResumeTiming();
+    for (int at = 0; at < kCount; at += piece)
+      vantrel_update(s, Input().data() + at, std::min(piece, kCount - at), out.data() + at);
+    benchmark::DoNotOptimize(out.data());
+    state.PauseTiming();
+    vantrel_close(s);
+    state.ResumeTiming();
+  }
+  PerSample(state, kCount);
+}
+
+// One new sample after a history of kCount: the batch function called again
+// on everything, against one update of a stream that holds the history.
+void RecallBatchPerNewSample(benchmark::State& state, Function f) {
+  std::vector<float> out(kCount);
+  for (auto _ : state) {
+    Batch(f, Input().data(), kCount, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void UpdatePerNewSample(benchmark::State& state, Function f) {
+  VantrelStream* s = nullptr;
+  vantrel_open(f.index, f.parameters.data(), &s);
+  std::vector<float> out(kCount);
+  vantrel_update(s, Input().data(), kCount - 1, out.data());
+  float y = 0.0f;
+  const float next = Input()[kCount - 1];
+  for (auto _ : state) {
+    // Peek steps a copy of the state and drops it: the work of committing
+    // the new sample plus a copy, and every iteration sees the same state.
+    vantrel_peek(s, next, &y);
+    benchmark::DoNotOptimize(y);
+  }
+  vantrel_close(s);
+}
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void PrintStateSizes() {
+  std::printf("\nSaved state per stream (bytes), table defaults:\n");
+  for (const Function& f : Functions()) {
+    VantrelStream* s = nullptr;
+    vantrel_open(f.index, f.parameters.data(), &s);
+    size_t size = 0;
+    vantrel_save(s, nullptr, 0, &size);
+    std::printf("  %-20s %6zu\n", vantrel_function_info(f.index)->name, size);
+    vantrel_close(s);
+  }
+  const Function cycle = Functions()[VANTREL_FUNCTION_DOMINANT_CYCLE];
+  const long before = ResidentKiB();
+  std::vector<VantrelStream*> streams(10000);
+  float y = 0.0f;
+  for (VantrelStream*& s : streams) {
+    vantrel_open(cycle.index, cycle.parameters.data(), &s);
+    vantrel_update(s, Input().data(), 1, &y);  // touch the state
+  }
+  const long after = ResidentKiB();
+  for (VantrelStream* s : streams) vantrel_close(s);
+  std::printf("10,000 dominant-cycle streams (10, 48, 40): %.1f MB resident (%.0f bytes each)\n\n",
+              (after - before) / 1024.0, (after - before) * 1024.0 / 10000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  PrintStateSizes();
+  for (const Function& f : Functions()) {
+    const std::string name = vantrel_function_info(f.index)->name;
+    benchmark::RegisterBenchmark((name + "/batch").c_str(), BatchPerComputed, f)
+        ->Unit(benchmark::kMicrosecond);
+    for (int piece : {1, 1000})
+      benchmark::RegisterBenchmark((name + "/stream/piece:" + std::to_string(piece)).c_str(),
+                                   StreamPerCommitted, f, piece)
+          ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/recall-batch-per-new-sample").c_str(),
+                                 RecallBatchPerNewSample, f)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/update-per-new-sample").c_str(), UpdatePerNewSample, f)
+        ->Unit(benchmark::kNanosecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

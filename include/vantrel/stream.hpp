@@ -1,0 +1,183 @@
+// vantrel/stream.hpp - C++ classes over the stream library (vantrel_stream.h).
+//
+// One move-only class per function, each owning one stream: update, peek,
+// clone, save and load, with failures thrown as vantrel::StreamError, which
+// carries the status and its text. A default-constructed object takes the
+// function table's defaults.
+//
+//   vantrel::DominantCycle cycle;               // 10, 48, 40
+//   for (float price : feed) chart.push(cycle.update(price));
+//   std::vector<unsigned char> saved = cycle.save();
+//   auto resumed = vantrel::DominantCycle::load(saved);
+#ifndef VANTREL_STREAM_HPP
+#define VANTREL_STREAM_HPP
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vantrel_stream.h"
+
+namespace vantrel {
+
+class StreamError : public std::runtime_error {
+ public:
+  explicit StreamError(VantrelStatus status, const std::string& context = std::string())
+      : std::runtime_error(context.empty() ? vantrel_status_text(status)
+                                           : context + ": " + vantrel_status_text(status)),
+        status_(status) {}
+  VantrelStatus status() const noexcept { return status_; }
+
+ private:
+  VantrelStatus status_;
+};
+
+namespace detail {
+
+inline void Check(VantrelStatus status, const char* context) {
+  if (status != VANTREL_OK) throw StreamError(status, context);
+}
+
+inline int Default(VantrelFunction function, int parameter) {
+  return vantrel_function_info(function)->parameters[parameter].default_value;
+}
+
+}  // namespace detail
+
+// What every stream class has; Derived is the class itself, so that clone
+// and load give the right type.
+template <class Derived, VantrelFunction Function>
+class BasicStream {
+ public:
+  BasicStream(BasicStream&& other) noexcept : stream_(std::exchange(other.stream_, nullptr)) {}
+  BasicStream& operator=(BasicStream&& other) noexcept {
+    if (this != &other) {
+      vantrel_close(stream_);
+      stream_ = std::exchange(other.stream_, nullptr);
+    }
+    return *this;
+  }
+  BasicStream(const BasicStream&) = delete;
+  BasicStream& operator=(const BasicStream&) = delete;
+  ~BasicStream() { vantrel_close(stream_); }
+
+  // Commits one sample and gives its output.
+  float update(float sample) {
+    float output = 0.0f;
+    detail::Check(vantrel_update(stream_, &sample, 1, &output), "update");
+    return output;
+  }
+  // Commits count samples; nothing is committed if any is NaN or infinite.
+  void update(const float* input, int count, float* output) {
+    detail::Check(vantrel_update(stream_, input, count, output), "update");
+  }
+  std::vector<float> update(const std::vector<float>& input) {
+    std::vector<float> output(input.size());
+    update(input.data(), static_cast<int>(input.size()), output.data());
+    return output;
+  }
+  // The output that next would get, committing nothing.
+  float peek(float next) const {
+    float output = 0.0f;
+    detail::Check(vantrel_peek(stream_, next, &output), "peek");
+    return output;
+  }
+  Derived clone() const {
+    VantrelStream* copy = nullptr;
+    detail::Check(vantrel_clone(stream_, &copy), "clone");
+    return Derived(copy);
+  }
+  std::vector<unsigned char> save() const {
+    std::size_t size = 0;
+    detail::Check(vantrel_save(stream_, nullptr, 0, &size), "save");
+    std::vector<unsigned char> bytes(size);
+    detail::Check(vantrel_save(stream_, bytes.data(), bytes.size(), &size), "save");
+    return bytes;
+  }
+  // A stream that continues where the saved one stood; a state of another
+  // function is refused as a bad state.
+  static Derived load(const void* bytes, std::size_t size) {
+    VantrelStream* s = nullptr;
+    detail::Check(vantrel_load(bytes, size, &s), "load");
+    if (vantrel_function(s) != Function) {
+      vantrel_close(s);
+      throw StreamError(VANTREL_BAD_STATE, "load: a saved state of another function");
+    }
+    return Derived(s);
+  }
+  static Derived load(const std::vector<unsigned char>& bytes) {
+    return load(bytes.data(), bytes.size());
+  }
+
+  long long samples() const { return vantrel_samples(stream_); }
+  int warmup() const { return vantrel_warmup(stream_); }
+  const VantrelStream* get() const noexcept { return stream_; }
+
+ protected:
+  explicit BasicStream(VantrelStream* stream) noexcept : stream_(stream) {}
+  static VantrelStream* Opened(const int* parameters) {
+    VantrelStream* stream = nullptr;
+    detail::Check(vantrel_open(Function, parameters, &stream), vantrel_function_info(Function)->name);
+    return stream;
+  }
+
+ private:
+  VantrelStream* stream_;
+};
+
+#define VANTREL_STREAM_CLASS_BODY(Name, Function)                        \
+ private:                                                                \
+  friend class BasicStream<Name, Function>;                              \
+  explicit Name(VantrelStream* stream) noexcept : BasicStream(stream) {}
+
+class Highpass : public BasicStream<Highpass, VANTREL_FUNCTION_HIGHPASS> {
+ public:
+  explicit Highpass(int period) : BasicStream(Opened(&period)) {}
+  Highpass() : Highpass(detail::Default(VANTREL_FUNCTION_HIGHPASS, 0)) {}
+  VANTREL_STREAM_CLASS_BODY(Highpass, VANTREL_FUNCTION_HIGHPASS)
+};
+
+class SuperSmoother : public BasicStream<SuperSmoother, VANTREL_FUNCTION_SUPER_SMOOTHER> {
+ public:
+  explicit SuperSmoother(int period) : BasicStream(Opened(&period)) {}
+  SuperSmoother() : SuperSmoother(detail::Default(VANTREL_FUNCTION_SUPER_SMOOTHER, 0)) {}
+  VANTREL_STREAM_CLASS_BODY(SuperSmoother, VANTREL_FUNCTION_SUPER_SMOOTHER)
+};
+
+class SimplePredictor : public BasicStream<SimplePredictor, VANTREL_FUNCTION_SIMPLE_PREDICTOR> {
+ public:
+  SimplePredictor() : BasicStream(Opened(nullptr)) {}
+  VANTREL_STREAM_CLASS_BODY(SimplePredictor, VANTREL_FUNCTION_SIMPLE_PREDICTOR)
+};
+
+class GriffithsPredictor
+    : public BasicStream<GriffithsPredictor, VANTREL_FUNCTION_GRIFFITHS_PREDICTOR> {
+ public:
+  GriffithsPredictor(int lower, int upper, int length, int steps_ahead)
+      : BasicStream(Opened(std::vector<int>{lower, upper, length, steps_ahead}.data())) {}
+  GriffithsPredictor()
+      : GriffithsPredictor(detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 0),
+                           detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 1),
+                           detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 2),
+                           detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 3)) {}
+  VANTREL_STREAM_CLASS_BODY(GriffithsPredictor, VANTREL_FUNCTION_GRIFFITHS_PREDICTOR)
+};
+
+class DominantCycle : public BasicStream<DominantCycle, VANTREL_FUNCTION_DOMINANT_CYCLE> {
+ public:
+  DominantCycle(int lower, int upper, int length)
+      : BasicStream(Opened(std::vector<int>{lower, upper, length}.data())) {}
+  DominantCycle()
+      : DominantCycle(detail::Default(VANTREL_FUNCTION_DOMINANT_CYCLE, 0),
+                      detail::Default(VANTREL_FUNCTION_DOMINANT_CYCLE, 1),
+                      detail::Default(VANTREL_FUNCTION_DOMINANT_CYCLE, 2)) {}
+  VANTREL_STREAM_CLASS_BODY(DominantCycle, VANTREL_FUNCTION_DOMINANT_CYCLE)
+};
+
+#undef VANTREL_STREAM_CLASS_BODY
+
+}  // namespace vantrel
+
+#endif

@@ -1,0 +1,115 @@
+// Streams of the two filters and the simple predictor: the per-sample steps
+// of src/filters/, with the few values they carry between samples.
+#include "filters/highpass_step.h"
+#include "filters/simple_predictor_step.h"
+#include "filters/super_smoother_step.h"
+#include "stream/filter_state_format.h"
+#include "stream/stream_kind.h"
+
+namespace vantrel {
+namespace {
+
+struct HighpassStream : VantrelStream {
+  using State = HighpassState;
+
+  explicit HighpassStream(int Period) : k(DesignHighpass(Period)) {}
+  bool Ready() const { return true; }
+
+  float Step(State& s, float x) const { return HighpassUpdate(k, s, x); }
+  void Update(const float* input, int count, float* output) {
+    State s = state;
+    for (int i = 0; i < count; ++i) output[i] = Step(s, input[i]);
+    state = s;
+  }
+  void Save(StateWriter& w) const { SaveHighpass(state, w); }
+  bool Load(StateReader& r, long long samples) {
+    LoadHighpass(state, r, samples);
+    return true;
+  }
+
+  HighpassCoefficients k;
+  State state;
+};
+
+struct SuperSmootherStream : VantrelStream {
+  using State = SuperSmootherState;
+
+  explicit SuperSmootherStream(int Period) : k(DesignSuperSmoother(Period)) {}
+  bool Ready() const { return true; }
+
+  float Step(State& s, float x) const { return SuperSmootherUpdate(k, s, x); }
+  void Update(const float* input, int count, float* output) {
+    State s = state;
+    for (int i = 0; i < count; ++i) output[i] = Step(s, input[i]);
+    state = s;
+  }
+  void Save(StateWriter& w) const { SaveSuperSmoother(state, w); }
+  bool Load(StateReader& r, long long samples) {
+    LoadSuperSmoother(state, r, samples);
+    return true;
+  }
+
+  SuperSmootherCoefficients k;
+  State state;
+};
+
+struct SimplePredictorStream : VantrelStream {
+  struct State {
+    HighpassState highpass;
+    SuperSmootherState smoother;
+    float f1 = 0.0f;  // the smoothed series one and two samples back
+    float f2 = 0.0f;
+    long long n = 0;
+  };
+
+  SimplePredictorStream()
+      : highpass(DesignHighpass(kSimpleHighpassPeriod)),
+        smoother(DesignSuperSmoother(kSimpleSmootherPeriod)) {}
+  bool Ready() const { return true; }
+
+  float Step(State& s, float x) const {
+    const float f0 = SuperSmootherUpdate(smoother, s.smoother, HighpassUpdate(highpass, s.highpass, x));
+    const float y = s.n < kSimpleLeadingZeros ? 0.0f : SimplePredictorNext(f0, s.f1, s.f2);
+    s.f2 = s.f1;
+    s.f1 = f0;
+    ++s.n;
+    return y;
+  }
+  void Update(const float* input, int count, float* output) {
+    for (int i = 0; i < count; ++i) output[i] = Step(state, input[i]);
+  }
+  void Save(StateWriter& w) const {
+    SaveHighpass(state.highpass, w);
+    SaveSuperSmoother(state.smoother, w);
+    w.F32(state.f1);
+    w.F32(state.f2);
+  }
+  bool Load(StateReader& r, long long samples) {
+    LoadHighpass(state.highpass, r, samples);
+    LoadSuperSmoother(state.smoother, r, samples);
+    state.f1 = r.F32();
+    state.f2 = r.F32();
+    state.n = samples;
+    return true;
+  }
+
+  HighpassCoefficients highpass;
+  SuperSmootherCoefficients smoother;
+  State state;
+};
+
+}  // namespace
+
+VantrelStream* OpenHighpassStream(const int* p) {
+  return StreamOf<HighpassStream>::Open(VANTREL_FUNCTION_HIGHPASS, 1, p, p[0]);
+}
+
+VantrelStream* OpenSuperSmootherStream(const int* p) {
+  return StreamOf<SuperSmootherStream>::Open(VANTREL_FUNCTION_SUPER_SMOOTHER, 1, p, p[0]);
+}
+
+VantrelStream* OpenSimplePredictorStream(const int* p) {
+  return StreamOf<SimplePredictorStream>::Open(VANTREL_FUNCTION_SIMPLE_PREDICTOR, 0, p);
+}
+
+}  // namespace vantrel

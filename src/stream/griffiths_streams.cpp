@@ -1,0 +1,223 @@
+// Streams of the two Griffiths functions: the filters' steps, the gain
+// control and the core's computed sample of src/griffiths/, with the tail
+// of each function, over a state that holds what the batch call keeps in its
+// scratch series: the filters' last values, the peak, the newest Length
+// normalized samples and the coefficients.
+#include <cstring>
+
+#include "griffiths/dominant_cycle_tail.h"
+#include "griffiths/gain_control.h"
+#include "griffiths/griffiths_core.h"
+#include "griffiths/predictor_tail.h"
+#include "stream/filter_state_format.h"
+#include "stream/shared_angle_table.h"
+#include "stream/stream_kind.h"
+
+namespace vantrel {
+namespace {
+
+struct FrontState {
+  HighpassState highpass;
+  SuperSmootherState smoother;
+  float peak = kInitialPeak;
+  long long n = 0;
+  double e = 0.0;  // the estimate of the next sample, as the core carries it
+  // The newest Length normalized samples, each stored twice, at head and
+  // head + Length, so that they always lie in order at history[head ..
+  // head + Length - 1], oldest first, without a shift per sample.
+  int head = 0;
+  float history[2 * VANTREL_MAX_LENGTH] = {};
+  double Coefficients[kWorkingSlots] = {};
+};
+
+struct Front {
+  Front(int LowerBound, int UpperBound, int length)
+      : highpass(DesignHighpass(UpperBound)),
+        smoother(DesignSuperSmoother(LowerBound)),
+        Length(length),
+        Mu(1.0 / length) {}
+
+  // One sample: the band-limiting filters (Highpass at UpperBound, then
+  // SuperSmoother at LowerBound), the gain control, and past the warm-up
+  // the core's computed sample with the tail. Window is scratch whose slot 0
+  // holds 0.0.
+  template <class Tail>
+  float Step(FrontState& s, float x, double* Window, Tail& tail) const {
+    const float smoothed = SuperSmootherUpdate(smoother, s.smoother, HighpassUpdate(highpass, s.highpass, x));
+    s.peak = RaisePeak(s.n == 0 ? kInitialPeak : DecayPeak(s.peak), smoothed);
+    const float signal = Normalize(smoothed, s.peak);
+    float y = 0.0f;
+    if (Length > 0) {
+      s.history[s.head] = signal;
+      s.history[s.head + Length] = signal;
+      s.head = s.head + 1 == Length ? 0 : s.head + 1;
+    }
+    if (s.n >= Length)
+      y = static_cast<float>(ComputedSample(s.history + s.head, Length, Mu, s.n == Length, Window,
+                                            s.Coefficients, s.e, tail));
+    ++s.n;
+    return y;
+  }
+
+  void Save(const FrontState& s, StateWriter& w) const {
+    SaveHighpass(s.highpass, w);
+    SaveSuperSmoother(s.smoother, w);
+    w.F32(s.peak);
+    w.F64(s.e);
+    for (int k = 0; k < Length; ++k) w.F32(s.history[s.head + k]);
+    for (int j = 1; j <= Length; ++j) w.F64(s.Coefficients[j]);
+  }
+
+  void Load(FrontState& s, StateReader& r, long long samples) const {
+    LoadHighpass(s.highpass, r, samples);
+    LoadSuperSmoother(s.smoother, r, samples);
+    s.peak = r.F32();
+    s.e = r.F64();
+    s.head = 0;
+    for (int k = 0; k < Length; ++k) s.history[k] = s.history[k + Length] = r.F32();
+    for (int j = 1; j <= Length; ++j) s.Coefficients[j] = r.F64();
+    s.n = samples;
+  }
+
+  HighpassCoefficients highpass;
+  SuperSmootherCoefficients smoother;
+  int Length;
+  double Mu;  // infinite for Length 0, and then never used
+};
+
+struct GriffithsPredictorStream : VantrelStream {
+  using State = FrontState;
+
+  GriffithsPredictorStream(int LowerBound, int UpperBound, int Length, int StepsAhead_)
+      : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {}
+  bool Ready() const { return true; }
+
+  float Step(State& s, float x) const {
+    double Window[kWorkingSlots];
+    Window[0] = 0.0;
+    PredictorTail tail(StepsAhead);
+    tail.begin();
+    return front.Step(s, x, Window, tail);
+  }
+  void Update(const float* input, int count, float* output) {
+    double Window[kWorkingSlots];
+    Window[0] = 0.0;
+    PredictorTail tail(StepsAhead);
+    tail.begin();
+    for (int i = 0; i < count; ++i) output[i] = front.Step(state, input[i], Window, tail);
+  }
+  void Save(StateWriter& w) const { front.Save(state, w); }
+  bool Load(StateReader& r, long long samples) {
+    front.Load(state, r, samples);
+    return true;
+  }
+
+  Front front;
+  int StepsAhead;
+  State state;
+};
+
+// The dominant cycle's tail over a stream's running estimate.
+struct StreamCycleTail {
+  double sample(double* /*Window*/, const double* Coefficients, int Length, double /*Prefix*/) {
+    DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
+                                      PowerTable, DominantCycle);
+    return DominantCycle;
+  }
+
+  const PowerResponse& response;
+  int LowerBound;
+  int UpperBound;
+  PowerRecord* PowerTable;
+  double& DominantCycle;
+};
+
+struct DominantCycleStream : VantrelStream {
+  struct State {
+    FrontState front;
+    double DominantCycle = 0.0;
+  };
+
+  DominantCycleStream(int LowerBound_, int UpperBound_, int Length)
+      : front(LowerBound_, UpperBound_, Length),
+        LowerBound(LowerBound_),
+        UpperBound(UpperBound_),
+        kernel(ChoosePowerKernel()),
+        // Length 0 has no taps, so no table.
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.widest)
+                          : nullptr),
+        response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+  DominantCycleStream(const DominantCycleStream& other)
+      : VantrelStream(other),
+        front(other.front),
+        LowerBound(other.LowerBound),
+        UpperBound(other.UpperBound),
+        kernel(other.kernel),
+        shared(other.shared),
+        response(other.response),
+        state(other.state) {
+    if (shared != nullptr) RetainAngleTable(shared);
+  }
+  DominantCycleStream& operator=(const DominantCycleStream&) = delete;
+  ~DominantCycleStream() { ReleaseAngleTable(shared); }
+  bool Ready() const { return front.Length == 0 || shared != nullptr; }
+
+  template <class Body>
+  void WithScratch(Body body) const {
+    // The spare and weighted terms of the scanned records are 0.0, as the
+    // batch call's zeroed PowerTable has them; the powers are written before
+    // they are read.
+    PowerRecord PowerTable[kWorkingSlots];
+    for (int P = LowerBound; P <= UpperBound; ++P) PowerTable[P] = PowerRecord{0.0, 0.0, 0.0};
+    double Window[kWorkingSlots];
+    Window[0] = 0.0;
+    body(PowerTable, Window);
+  }
+
+  float Step(State& s, float x) const {
+    float y = 0.0f;
+    WithScratch([&](PowerRecord* PowerTable, double* Window) {
+      StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, s.DominantCycle};
+      y = front.Step(s.front, x, Window, tail);
+    });
+    return y;
+  }
+  void Update(const float* input, int count, float* output) {
+    WithScratch([&](PowerRecord* PowerTable, double* Window) {
+      StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, state.DominantCycle};
+      for (int i = 0; i < count; ++i) output[i] = front.Step(state.front, input[i], Window, tail);
+    });
+  }
+  void Save(StateWriter& w) const {
+    front.Save(state.front, w);
+    w.F64(state.DominantCycle);
+  }
+  bool Load(StateReader& r, long long samples) {
+    front.Load(state.front, r, samples);
+    state.DominantCycle = r.F64();
+    return true;
+  }
+
+  Front front;
+  int LowerBound;
+  int UpperBound;
+  PowerKernel kernel;
+  const SharedAngleTable* shared;
+  PowerResponse response;
+  State state;
+};
+
+}  // namespace
+
+VantrelStream* OpenGriffithsPredictorStream(const int* p) {
+  return StreamOf<GriffithsPredictorStream>::Open(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 4, p,
+                                                  p[0], p[1], p[2], p[3]);
+}
+
+VantrelStream* OpenDominantCycleStream(const int* p) {
+  return StreamOf<DominantCycleStream>::Open(VANTREL_FUNCTION_DOMINANT_CYCLE, 3, p, p[0], p[1],
+                                             p[2]);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,81 @@
+// The operations of a kind of stream, made from a class with a trivially
+// copyable State and a Step that advances it by one sample. Peek steps a
+// copy of the state; everything the kind shares or owns lives beside the
+// state, in the kind's configuration.
+#ifndef VANTREL_STREAM_KIND_H
+#define VANTREL_STREAM_KIND_H
+
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include "stream/stream.h"
+
+namespace vantrel {
+
+// Kind provides:
+//   struct State;                                   trivially copyable
+//   State state;
+//   void Update(const float* input, int count, float* output);
+//   float Step(State& state, float x) const;        used by Peek
+//   void Save(StateWriter&) const;  bool Load(StateReader&, long long samples);
+//   bool CopyShared() const;        (a clone's extra holds; false: none to take)
+template <class Kind>
+struct StreamOf {
+  static void Update(VantrelStream* s, const float* input, int count, float* output) {
+    static_cast<Kind*>(s)->Update(input, count, output);
+    s->samples += count;
+  }
+  static float Peek(const VantrelStream* s, float next) {
+    const Kind& kind = *static_cast<const Kind*>(s);
+    static_assert(std::is_trivially_copyable<typename Kind::State>::value,
+                  "a peek steps a plain copy of the state");
+    typename Kind::State copy = kind.state;
+    return kind.Step(copy, next);
+  }
+  static VantrelStream* Clone(const VantrelStream* s) {
+    void* memory = std::malloc(sizeof(Kind));
+    if (memory == nullptr) return nullptr;
+    return new (memory) Kind(*static_cast<const Kind*>(s));
+  }
+  static void Save(const VantrelStream* s, StateWriter& writer) {
+    static_cast<const Kind*>(s)->Save(writer);
+  }
+  static bool Load(VantrelStream* s, StateReader& reader) {
+    return static_cast<Kind*>(s)->Load(reader, s->samples);
+  }
+  static void Destroy(VantrelStream* s) {
+    static_cast<Kind*>(s)->~Kind();
+    std::free(s);
+  }
+  static constexpr StreamOperations kOperations = {&Update, &Peek, &Clone, &Save, &Load, &Destroy};
+
+  // A new stream of this kind, its header filled in; nullptr when out of
+  // memory or when the kind's constructor could not take what it needs.
+  template <class... Arguments>
+  static VantrelStream* Open(int function, int parameter_count, const int* parameters,
+                             Arguments... arguments) {
+    void* memory = std::malloc(sizeof(Kind));
+    if (memory == nullptr) return nullptr;
+    Kind* kind = new (memory) Kind(arguments...);
+    if (!kind->Ready()) {
+      Destroy(kind);
+      return nullptr;
+    }
+    kind->operations = &kOperations;
+    kind->function = function;
+    kind->parameter_count = parameter_count;
+    for (int i = 0; i < VANTREL_MAX_PARAMETERS; ++i)
+      kind->parameters[i] = i < parameter_count ? parameters[i] : 0;
+    kind->samples = 0;
+    kind->warmup = 0;  // set by the interface from the function table
+    return kind;
+  }
+};
+
+template <class Kind>
+constexpr StreamOperations StreamOf<Kind>::kOperations;
+
+}  // namespace vantrel
+
+#endif

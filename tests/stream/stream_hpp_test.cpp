@@ -1,0 +1,70 @@
+// The C++ classes of vantrel/stream.hpp: the table's defaults, the batch
+// bits through update, peek, clone and save/load, and errors as exceptions
+// that carry the status.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stream/stream_cases.h"
+#include "support/bits.h"
+#include "support/series.h"
+#include "vantrel/stream.hpp"
+
+namespace {
+
+using testing_support::SeriesMatch;
+
+template <class Stream>
+void ExpectBatchBits(Stream stream, const stream_testing::StreamCase& c) {
+  const std::vector<float> in = testing_support::RandomWalk(900, 4);
+  const std::vector<float> batch = stream_testing::Batch(c, in);
+  std::vector<float> out(std::vector<float>(in.begin(), in.begin() + 300));
+  out = stream.update(out);
+  const float peeked = stream.peek(in[300]);
+  Stream copy = stream.clone();
+  out.push_back(copy.update(in[300]));
+  EXPECT_TRUE(testing_support::SameBits(peeked, out.back()));
+  Stream resumed = Stream::load(copy.save());
+  EXPECT_EQ(resumed.samples(), 301);
+  const std::vector<float> rest = resumed.update(std::vector<float>(in.begin() + 301, in.end()));
+  out.insert(out.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(SeriesMatch(batch, out)) << c.Name();
+}
+
+TEST(StreamClasses, DefaultsAreTheTablesAndBitsTheBatchs) {
+  ExpectBatchBits(vantrel::Highpass(), {VANTREL_FUNCTION_HIGHPASS, {48}});
+  ExpectBatchBits(vantrel::SuperSmoother(), {VANTREL_FUNCTION_SUPER_SMOOTHER, {10}});
+  ExpectBatchBits(vantrel::SimplePredictor(), {VANTREL_FUNCTION_SIMPLE_PREDICTOR, {}});
+  ExpectBatchBits(vantrel::GriffithsPredictor(), {VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, {10, 48, 40, 1}});
+  ExpectBatchBits(vantrel::DominantCycle(), {VANTREL_FUNCTION_DOMINANT_CYCLE, {10, 48, 40}});
+  ExpectBatchBits(vantrel::DominantCycle(6, 30, 12), {VANTREL_FUNCTION_DOMINANT_CYCLE, {6, 30, 12}});
+  EXPECT_EQ(vantrel::DominantCycle().warmup(), 40);
+}
+
+TEST(StreamClasses, ErrorsCarryTheStatus) {
+  auto status_of = [](auto&& make) {
+    try {
+      make();
+    } catch (const vantrel::StreamError& e) {
+      EXPECT_NE(std::string(e.what()).find(vantrel_status_text(e.status())), std::string::npos);
+      return e.status();
+    }
+    return VANTREL_OK;
+  };
+  EXPECT_EQ(status_of([] { vantrel::DominantCycle(30, 20, 40); }), VANTREL_BAD_ARGUMENT);
+  EXPECT_EQ(status_of([] { vantrel::Highpass(0); }), VANTREL_BAD_ARGUMENT);
+  EXPECT_EQ(status_of([] { vantrel::Highpass().update(std::numeric_limits<float>::quiet_NaN()); }),
+            VANTREL_NOT_FINITE);
+  const std::vector<unsigned char> highpass_state = vantrel::Highpass().save();
+  EXPECT_EQ(status_of([&] { vantrel::SuperSmoother::load(highpass_state); }), VANTREL_BAD_STATE);
+  EXPECT_EQ(status_of([] { vantrel::Highpass::load(std::vector<unsigned char>(3, 0)); }),
+            VANTREL_BAD_STATE);
+
+  vantrel::Highpass moved_from;
+  vantrel::Highpass moved_to = std::move(moved_from);
+  EXPECT_EQ(moved_from.get(), nullptr);
+  EXPECT_EQ(status_of([&] { moved_from.update(1.0f); }), VANTREL_BAD_ARGUMENT);
+  EXPECT_EQ(moved_to.update(1.0f), 0.0f);
+}
+
+}  // namespace
