@@ -80,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool in_range = true;
   for (int k = 0; k < info->parameter_count; ++k) {
     const VantrelParameterInfo& q = info->parameters[k];
-    p[k] = bytes.Integer({q.minimum, q.maximum, q.default_value}, q.minimum, q.maximum);
+    // Small values up to a cap that keeps the batch call cheap (a period or
+    // step count near INT_MAX is reached through the limits).
+    const int cap = std::strcmp(q.name, "steps_ahead") == 0 ? 64 : 1000;
+    p[k] = bytes.Integer({q.minimum, q.maximum, q.default_value}, q.minimum,
+                         q.maximum < cap ? q.maximum : cap);
     in_range = in_range && p[k] >= q.minimum && p[k] <= q.maximum;
   }
   if (info->ordered_low >= 0 && info->ordered_high >= 0 && p[info->ordered_low] > p[info->ordered_high])
