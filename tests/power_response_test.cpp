@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "fixtures/close_powers.h"
 #include "griffiths/dominant_cycle_probe.h"
 #include "griffiths/power_response.h"
 #include "reference/reference.h"
@@ -176,6 +177,48 @@ TEST(PowerResponse, PowersAtASampleEqualTheReference) {
   }
   // 9 cases x 2 series x 4 samples x 7 forms (8 with AVX2) x their periods.
   EXPECT_GE(compared, 2 * 4 * 7 * (39 + 1 + 17 + 31 + 5 + 15 + 31 + 50 + 199));
+}
+
+// The output itself on series where two periods' powers differ in about the
+// tenth significant digit and the choice decides the output: the exported
+// function must give the reference's bits. The fixture is checked to be
+// still that close, so that it keeps its point.
+TEST(PowerResponse, NearlyTiedPeriodsGiveTheReferenceOutput) {
+  struct Gap : reference::PowerObserver {
+    int at, p1 = 0, p2 = 0;
+    double gap = 1.0, previous = 0.0;
+    void Sample(int index, const double* power, double prev, double) override {
+      if (index != at) return;
+      previous = prev;
+      for (int P = 0; P < 200; ++P)
+        if (power[P] > power[p1]) p1 = P;
+      for (int P = 0; P < 200; ++P)
+        if (P != p1 && (power[p1] - power[P]) / power[p1] < gap) {
+          gap = (power[p1] - power[P]) / power[p1];
+          p2 = P;
+        }
+    }
+  };
+  int fixtures_checked = 0;
+  for (const fixtures::ClosePowers& f : fixtures::ClosePowerSeries()) {
+    std::vector<float> in;
+    for (std::uint32_t u : f.series) in.push_back(testing_support::FromBits(u));
+    const int count = static_cast<int>(in.size());
+    std::vector<float> want(count), got(count);
+    Gap gap;
+    gap.at = f.at;
+    reference::GriffithsDominantCycle(in.data(), f.lower, f.upper, f.length, count, want.data(),
+                                      gap);
+    // Still nearly tied, and the slew limit gives the two periods different
+    // outputs, so that the output depends on their order.
+    auto slewed = [&](double p) { return std::fmax(gap.previous - 2.0, std::fmin(gap.previous + 2.0, p)); };
+    EXPECT_LT(gap.gap, 1e-9) << "sample " << f.at;
+    EXPECT_NE(slewed(gap.p1), slewed(gap.p2)) << "sample " << f.at;
+    GriffithsDominantCycle(in.data(), f.lower, f.upper, f.length, count, got.data());
+    EXPECT_TRUE(testing_support::SeriesMatch(want, got)) << "fixture at sample " << f.at;
+    ++fixtures_checked;
+  }
+  EXPECT_EQ(fixtures_checked, 2);
 }
 
 }  // namespace
