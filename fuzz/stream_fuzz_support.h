@@ -51,13 +51,14 @@ inline std::vector<float> Batch(int function, const int* p, const std::vector<fl
   return out;
 }
 
-// Multiply-adds per sample, roughly, for the work budget.
+// Multiply-adds per sample, roughly, for the work budget; for parameters in
+// the function table's range.
 inline long long StreamWorkPerSample(int function, const int* p) {
   switch (function) {
     case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
       return 1 + 3LL * p[2] + static_cast<long long>(p[3]) * (2LL * p[2] + 1);
     case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      return 1 + 3LL * p[2] + (static_cast<long long>(p[1]) - p[0] + 1) * (p[2] + 1);
+      return 1 + 3LL * p[2] + (static_cast<long long>(p[1]) - p[0] + 1) * (p[2] + 1LL);
     default: return 1;
   }
 }

@@ -89,10 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (info->ordered_low >= 0 && info->ordered_high >= 0 && p[info->ordered_low] > p[info->ordered_high])
     in_range = false;
-  // The batch call on the same parameters must stay cheap; the stream costs as much again.
-  const long long per_sample = fuzzing::StreamWorkPerSample(function, p);
-  const long long affordable = kWorkBudget / 2 / (per_sample > 0 ? per_sample : 1);
-
   Streams streams;
   VantrelStream* const untouched = reinterpret_cast<VantrelStream*>(0x1);
   VantrelStream* opened = untouched;
@@ -106,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != VANTREL_OK || opened == nullptr || opened == untouched) Broken("open");
   streams.main = opened;
   ++streams_opened;
+  // The batch call on the same parameters must stay cheap; the stream costs as much again.
+  const long long per_sample = fuzzing::StreamWorkPerSample(function, p);
+  const long long affordable = kWorkBudget / 2 / (per_sample > 0 ? per_sample : 1);
 
   std::vector<float> committed, streamed;
   const int budget = static_cast<int>(affordable < kMaxSamples ? affordable : kMaxSamples);
