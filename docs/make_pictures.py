@@ -63,7 +63,9 @@ def draw_filter_response(path):
 
 def normalized_band(x, lower, upper):
     """The series the Griffiths predictor works on: band-limited, divided by a decaying peak."""
-    smoothed = vantrel.super_smoother(vantrel.highpass(x, upper), lower)
+    # warmup="keep": the band-limiting stage as the library forms it, zeros included.
+    smoothed = vantrel.super_smoother(vantrel.highpass(x, upper, warmup="keep"), lower,
+                                      warmup="keep")
     signal = np.zeros_like(smoothed)
     peak = np.float32(0.1)
     for i, s in enumerate(smoothed):
@@ -93,7 +95,7 @@ def draw_predictors(path):
     axes[0].set_title("input: cycles of 24 and 11 samples on a random walk, with noise", fontsize=10)
     axes = axes[1:]
 
-    band = vantrel.super_smoother(vantrel.highpass(x, 15), 30)
+    band = vantrel.super_smoother(vantrel.highpass(x, 15, warmup="keep"), 30, warmup="keep")
     simple = vantrel.simple_predictor(x)
     axes[0].plot(t[shown], band[shown], color="black", label="band-limited series: super_smoother(highpass(x, 15), 30)")
     axes[0].plot(t[shown], simple[shown], color="tab:red", label="simple_predictor(x)")

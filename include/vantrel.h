@@ -149,7 +149,7 @@ VANTREL_API void VANTREL_CALL SimplePredictor(const float *Input, int Count, flo
  * Takes four scratch series of Count floats; if any cannot be allocated,
  * every Output entry is a quiet NaN. About 3.2 KB of stack.
  *
- *   GriffithsPredictor(prices, 18, 40, 40, 1, n, next);
+ *   GriffithsPredictor(prices, 10, 48, 40, 1, n, next);
  */
 VANTREL_API void VANTREL_CALL GriffithsPredictor(const float *Input, int LowerBound,
                                                  int UpperBound, int Length,

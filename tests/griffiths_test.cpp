@@ -194,31 +194,33 @@ TEST(Predictor, NaNFromMaxOfIndexTwoAndLength) {
 // Each step shifts the window partly, then fully, then appends the
 // prediction: with Length 5, step 1 leaves w3 w4 w5 w5 P1.
 TEST(Predictor, WindowAfterEachStep) {
-  const double w[6] = {0.0, 0.11, -0.23, 0.37, -0.41, 0.53};
+  const float newest[5] = {0.11f, -0.23f, 0.37f, -0.41f, 0.53f};
+  double w[6] = {};
+  for (int k = 1; k <= 5; ++k) w[k] = newest[k - 1];
   const double coefficients[6] = {0.0, 0.5, -0.25, 0.125, 0.3, -0.7};
   auto predict = [&](const double* window) {
     double sum = 0.0;
     for (int j = 1; j <= 5; ++j) sum = sum + coefficients[j] * window[6 - j];
     return sum;
   };
-  double window[200] = {};
-  std::memcpy(window, w, sizeof w);
   // The core hands over the first four terms of the first prediction,
   // summed in order.
   double prefix = 0.0;
   for (int j = 1; j < 5; ++j) prefix = prefix + coefficients[j] * w[6 - j];
+  double window[200] = {};
   vantrel::PredictorTail one(1);
   one.begin();
-  const double p1 = one.sample(window, coefficients, 5, prefix);
+  const double p1 = one.sample(newest, window, coefficients, 5, prefix);
   EXPECT_EQ(p1, predict(w));
-  const double after_one[6] = {0.0, w[3], w[4], w[5], w[5], p1};
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(window[k], after_one[k]) << k;
 
-  std::memcpy(window, w, sizeof w);
+  // The second step predicts from the window the first one left.
+  const double after_one[6] = {0.0, w[3], w[4], w[5], w[5], p1};
+  const double shifted_once[6] = {0.0, w[2], w[3], w[4], w[5], p1};
   vantrel::PredictorTail two(2);
   two.begin();
-  const double p2 = two.sample(window, coefficients, 5, prefix);
+  const double p2 = two.sample(newest, window, coefficients, 5, prefix);
   EXPECT_EQ(p2, predict(after_one));
+  EXPECT_NE(p2, predict(shifted_once));
   const double after_two[6] = {0.0, w[5], w[5], w[5], p1, p2};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(window[k], after_two[k]) << k;
 }

@@ -10,9 +10,9 @@ of serial calls, whichever worker computed which row.
     /usr/bin/python3 examples/dask/many_series.py --scheduler tcp://host:8786
 
 Against an existing cluster every worker needs the vantrel package importable
-and its shared library loadable (VANTREL_LIBRARY set in the workers'
-environment, or the library installed on the system). Local worker processes
-inherit this process's environment and module path.
+and its shared libraries loadable (the package installed with pip carries
+them; otherwise VANTREL_LIBRARY set in the workers' environment). Local worker
+processes inherit this process's environment and module path.
 """
 
 import argparse

@@ -10,6 +10,10 @@ REPOSITORY_ROOT = PYTHON_DIRECTORY.parent
 sys.path.insert(0, str(PYTHON_DIRECTORY))
 
 
+# The library's own behaviour: NaN passed on, its warm-up values, its whole range.
+LIBRARY = {"missing": "propagate", "warmup": "keep", "raw": True}
+
+
 def assert_same_bits(actual, expected):
     """Equal float32 bits at every index, any NaN matching any NaN."""
     actual = np.asarray(actual, dtype=np.float32)

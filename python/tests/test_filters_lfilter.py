@@ -59,7 +59,7 @@ def super_smoother_lfilter(x, period):
 def test_filter_follows_lfilter_to_float_rounding(name, model, period):
     x32 = cycling_series(3000, seed=period)
     expected, feedback, pair_sum_error = model(x32.astype(np.float64), period)
-    actual = getattr(vantrel, name)(x32, period).astype(np.float64)
+    actual = getattr(vantrel, name)(x32, period, warmup="keep").astype(np.float64)
     step_error = EPSILON32 / 2 * (np.abs(expected).max() + pair_sum_error)
     tolerance = 2 * error_gain(feedback) * step_error
     worst = np.abs(actual - expected).max()

@@ -5,7 +5,7 @@ import pandas as pd
 import pytest
 
 import vantrel
-from conftest import assert_same_bits, cycling_series
+from conftest import LIBRARY, assert_same_bits, cycling_series
 
 FUNCTIONS = ["highpass", "super_smoother", "simple_predictor", "griffiths_predictor",
              "dominant_cycle"]
@@ -56,15 +56,16 @@ def test_an_empty_series_gives_an_empty_result(name):
     ("highpass", np.zeros((3, 4)), {}, "1-D"),
     ("dominant_cycle", 5.0, {}, "1-D"),
     ("highpass", np.zeros(10), {"period": 2**31}, "32-bit"),
-    ("super_smoother", np.zeros(10), {"period": -2**31 - 1}, "32-bit"),
+    ("super_smoother", np.zeros(10), {"period": -2**31 - 1, "raw": True}, "32-bit"),
     ("griffiths_predictor", np.zeros(10), {"lower": 2**31}, "lower=.*32-bit"),
-    ("griffiths_predictor", np.zeros(10), {"upper": -2**40}, "upper=.*32-bit"),
+    ("griffiths_predictor", np.zeros(10), {"upper": -2**40, "raw": True}, "upper=.*32-bit"),
     ("griffiths_predictor", np.zeros(10), {"steps_ahead": 2**31}, "steps_ahead=.*32-bit"),
-    ("griffiths_predictor", np.zeros(10), {"length": 200}, "length=200 is outside 0 to 199"),
-    ("griffiths_predictor", np.zeros(10), {"length": -1}, "length=-1 is outside 0 to 199"),
+    ("griffiths_predictor", np.zeros(10), {"length": 200}, "length=200 is outside 2 to 199"),
+    ("griffiths_predictor", np.zeros(10), {"length": -1, "raw": True},
+     "length=-1 is outside 0 to 199"),
     ("dominant_cycle", np.zeros(10), {"length": 200}, "length=200 is outside 0 to 199"),
-    ("dominant_cycle", np.zeros(10), {"lower": -1}, "lower=-1 is outside 0 to 199"),
-    ("dominant_cycle", np.zeros(10), {"upper": 200}, "upper=200 is outside 0 to 199"),
+    ("dominant_cycle", np.zeros(10), {"lower": -1, "raw": True}, "lower=-1 is outside 0 to 199"),
+    ("dominant_cycle", np.zeros(10), {"upper": 200, "raw": True}, "upper=200 is outside 0 to 199"),
     ("dominant_cycle", np.zeros(10), {"lower": 2**31, "upper": 2**32}, "32-bit"),
     ("simple_predictor", np.broadcast_to(np.float32(0), (2**31,)), {}, "2147483647"),
 ])
@@ -87,9 +88,10 @@ def test_values_that_are_not_real_numbers_or_integers_raise_type_error(name, x, 
 def test_limits_themselves_are_accepted():
     x = cycling_series(300)
     vantrel.highpass(x, 2**31 - 1)
-    vantrel.super_smoother(x, -2**31)
-    vantrel.griffiths_predictor(x, lower=-2**31, upper=2**31 - 1, length=199, steps_ahead=2)
-    assert vantrel.dominant_cycle(x, 0, 199, 199).shape == x.shape
-    assert vantrel.dominant_cycle(x, 1, 199, 199).max() > 0
-    # lower > upper scans nothing, so the scanned-range limit does not apply.
-    assert not vantrel.dominant_cycle(x, 500, -500, 10).any()
+    vantrel.super_smoother(x, -2**31, raw=True)
+    vantrel.griffiths_predictor(x, lower=-2**31, upper=2**31 - 1, length=199, steps_ahead=2,
+                                raw=True)
+    assert vantrel.dominant_cycle(x, 0, 199, 199, raw=True).shape == x.shape
+    assert np.nanmax(vantrel.dominant_cycle(x, 1, 199, 199)) > 0
+    # With raw=True, lower > upper scans nothing: the library's zeros.
+    assert not vantrel.dominant_cycle(x, 150, 20, 10, **LIBRARY).any()

@@ -9,7 +9,7 @@ import pytest
 
 import reference
 import vantrel
-from conftest import assert_same_bits, cycling_series
+from conftest import LIBRARY, assert_same_bits, cycling_series
 
 CASES = [
     ("highpass", (48,)),
@@ -33,13 +33,13 @@ CASES = [
 @pytest.mark.parametrize("name,arguments", CASES)
 def test_matches_the_literal_reference(name, arguments):
     x = cycling_series(400, seed=len(arguments) + sum(map(abs, arguments)))
-    assert_same_bits(getattr(vantrel, name)(x, *arguments),
+    assert_same_bits(getattr(vantrel, name)(x, *arguments, **LIBRARY),
                      getattr(reference, name)(x, *arguments))
 
 
 def test_the_cases_tell_their_arguments_apart():
     # Without this, equal outputs for different arguments could hide a mix-up.
     x = cycling_series(400)
-    outputs = {(name, arguments): getattr(vantrel, name)(x, *arguments).tobytes()
+    outputs = {(name, arguments): getattr(vantrel, name)(x, *arguments, **LIBRARY).tobytes()
                for name, arguments in CASES}
     assert len(set(outputs.values())) == len(CASES)

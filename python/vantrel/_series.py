@@ -1,4 +1,8 @@
-"""Turning Python inputs into the library's float32 series, and results back."""
+"""Turning Python inputs into the library's float32 series, and results back.
+
+Also the checks every function shares: parameters against the function
+table's ranges, missing values, and the warm-up entries of a result.
+"""
 
 import operator
 import sys
@@ -7,9 +11,9 @@ import numpy as np
 
 INT32_MIN = -(2**31)
 INT32_MAX = 2**31 - 1
-# Window, Coefficients and the power table of the Griffiths functions have
-# slots 0 to 199; the library writes zeros for anything outside.
-LARGEST_SLOT = 199
+
+MISSING_CHOICES = ("raise", "propagate", "previous")
+WARMUP_CHOICES = ("nan", "keep")
 
 
 def integer(value, name):
@@ -21,26 +25,102 @@ def integer(value, name):
     return value
 
 
-def slot(value, name):
-    """An argument that indexes the Griffiths working arrays: 0 to 199."""
-    value = integer(value, name)
-    if not 0 <= value <= LARGEST_SLOT:
-        raise ValueError(f"{name}={value} is outside 0 to {LARGEST_SLOT}")
+def _range_text(low, high):
+    if low <= INT32_MIN and high >= INT32_MAX:
+        return "any 32-bit value"
+    if high >= INT32_MAX:
+        return f"{low} or more"
+    if low <= INT32_MIN:
+        return f"{high} or less"
+    return f"{low} to {high}"
+
+
+def _outside(name, value, low, high):
+    if high >= INT32_MAX:
+        return f"{name}={value} is below the minimum {low}"
+    if low <= INT32_MIN:
+        return f"{name}={value} is above the maximum {high}"
+    return f"{name}={value} is outside {low} to {high}"
+
+
+def range_text(parameter, raw=False):
+    """The accepted range of a table parameter in words ("1 or more", "0 to 199")."""
+    if raw:
+        return _range_text(parameter.raw_minimum, parameter.raw_maximum)
+    return _range_text(parameter.minimum, parameter.maximum)
+
+
+def parameters(function, values, raw=False, raw_hint=True):
+    """The parameter values of a call, checked against the table, in table order.
+
+    Without raw, each must lie in its sound range and the ordered pair (the
+    dominant cycle's lower and upper) must be in order; with raw, each must
+    lie in the raw range the library is built for. The ValueError names the
+    limit; raw_hint adds that raw=True would pass a value the library takes.
+    """
+    checked = []
+    for parameter in function.parameters:
+        value = integer(values[parameter.name], parameter.name)
+        low, high = ((parameter.raw_minimum, parameter.raw_maximum) if raw
+                     else (parameter.minimum, parameter.maximum))
+        if not low <= value <= high:
+            message = _outside(parameter.name, value, low, high)
+            if (not raw and raw_hint
+                    and parameter.raw_minimum <= value <= parameter.raw_maximum):
+                message += "; raw=True passes it to the library as it is"
+            raise ValueError(message)
+        checked.append(value)
+    if not raw and function.ordered:
+        low_name, high_name = function.ordered
+        low, high = values[low_name], values[high_name]
+        if low > high:
+            message = f"{low_name}={low} is above {high_name}={high}"
+            if raw_hint:
+                message += "; raw=True passes them to the library as they are"
+            raise ValueError(message)
+    return checked
+
+
+def choice(value, name, choices):
+    if not isinstance(value, str) or value not in choices:
+        raise ValueError(f"{name}={value!r}: expected one of "
+                         + ", ".join(repr(c) for c in choices))
     return value
 
 
-def _pandas_series_type():
-    # pandas stays optional: if it was never imported, x cannot be a Series.
-    pandas = sys.modules.get("pandas")
-    return pandas.Series if pandas is not None else None
+def flag(value, name):
+    if value is not True and value is not False:
+        raise TypeError(f"{name} must be True or False, got {value!r}")
+    return value
+
+
+def _pandas():
+    # pandas stays optional: if it was never imported, x cannot be pandas'.
+    return sys.modules.get("pandas")
+
+
+def _nullable(x):
+    """True for a pandas Series or array of a nullable extension dtype (Float64, Int64, boolean)."""
+    pandas = _pandas()
+    if pandas is None:
+        return False
+    dtype = getattr(x, "dtype", None)
+    return (isinstance(dtype, pandas.api.extensions.ExtensionDtype)
+            and getattr(dtype, "kind", "O") in "biuf")
 
 
 def as_series(x):
     """The input as a C-contiguous float32 array, checked to be 1-D and short enough.
 
     The shape and size are checked before the conversion, so that a huge or
-    multi-dimensional input fails without being copied.
+    multi-dimensional input fails without being copied. A pandas nullable
+    column's NA becomes NaN, so it counts as a missing value; its values are
+    converted straight to float32, as a numpy column of their dtype would be.
     """
+    if _nullable(x):
+        if np.ndim(x) != 1:
+            raise ValueError(f"expected a 1-D series, got an array of shape {np.shape(x)}")
+        return np.ascontiguousarray(x.to_numpy(dtype=np.float32, na_value=np.nan))
     array = np.asarray(x)
     if array.ndim != 1:
         raise ValueError(f"expected a 1-D series, got an array of shape {array.shape}")
@@ -49,20 +129,64 @@ def as_series(x):
     if array.size > INT32_MAX:
         raise ValueError(f"series of {array.size} samples is longer than the "
                          f"library's 32-bit count allows ({INT32_MAX})")
-    return np.ascontiguousarray(array, dtype=np.float32)
+    with np.errstate(over="ignore", invalid="ignore"):  # beyond float32 is an infinity
+        return np.ascontiguousarray(array, dtype=np.float32)
 
 
-def apply(function, x, name):
-    """Run function(series, output) and shape the result like the input.
+def _series_type():
+    pandas = _pandas()
+    return pandas.Series if pandas is not None else None
 
-    A pandas Series gives a Series with its index and the given name;
-    anything else gives a float32 numpy array of the same length.
+
+def _place(x, position):
+    """Position i, and its index label when x is a Series."""
+    series_type = _series_type()
+    if series_type is not None and isinstance(x, series_type):
+        return f"label {x.index[position]!r} (position {position})"
+    return f"position {position}"
+
+
+def fill_missing(series, x, missing):
+    """Apply the missing-value choice to the float32 series of x (NaN is missing).
+
+    "raise" refuses the first NaN, "propagate" leaves NaN for the library,
+    "previous" carries the last value before each gap forward.
     """
-    series = as_series(x)
+    if missing == "propagate":
+        return series
+    gaps = np.isnan(series)
+    if not gaps.any():
+        return series
+    first = int(np.argmax(gaps))
+    if missing == "raise":
+        raise ValueError(
+            f"missing value (NaN or NA) at {_place(x, first)}; pass "
+            f"missing='previous' to carry the last value forward, or "
+            f"missing='propagate' to hand NaN to the library")
+    if first == 0:
+        raise ValueError(f"missing='previous' has no value to carry into the leading gap "
+                         f"at {_place(x, 0)}")
+    # The index of the last present sample at or before each position.
+    source = np.where(gaps, 0, np.arange(series.size))
+    np.maximum.accumulate(source, out=source)
+    return series[source]
+
+
+def apply(function, run, x, values, missing="raise", warmup="nan"):
+    """Run run(series, output) on x and shape the result like the input.
+
+    A pandas Series gives a Series with its index and the function's name;
+    anything else gives a float32 numpy array of the same length. With
+    warmup="nan" the table's warm-up entries become NaN.
+    """
+    series = fill_missing(as_series(x), x, missing)
     output = np.empty_like(series)
     if series.size:
-        function(series, output)
-    series_type = _pandas_series_type()
+        run(series, output)
+    if warmup == "nan":
+        named = {p.name: v for p, v in zip(function.parameters, values)}
+        output[:max(function.warmup(**named), 0)] = np.nan
+    series_type = _series_type()
     if series_type is not None and isinstance(x, series_type):
-        return series_type(output, index=x.index, name=name)
+        return series_type(output, index=x.index, name=function.name)
     return output

@@ -43,7 +43,21 @@ pipe_rows=$("$tool" highpass <"$input" | wc -l)
 pipe_seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 check "pipe: every row written" test "$pipe_rows" -eq $((rows + 1))
 
+# --follow: a million rows through a pipe one flushed row at a time, the
+# same text as the first million rows of the whole-file run (the outputs
+# depend only on the rows before them).
+follow_rows=1000000
+followed=$dir/large-follow.csv
+trap 'rm -f "$input" "$output" "$followed"' EXIT
+"$tool" highpass "$input" --output "$output"
+start=$(date +%s.%N)
+head -n $((follow_rows + 1)) "$input" | "$tool" highpass --follow >"$followed"
+follow_seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+check "follow: the rows of the whole-file run" cmp -s "$followed" <(head -n $((follow_rows + 1)) "$output")
+rm -f "$output" "$followed"
+
 echo "throughput, $rows rows ($((bytes / 1000000)) MB) highpass, file to file: $(rate "$file_seconds")"
 echo "throughput, $rows rows, standard input to a pipe: $(rate "$pipe_seconds")"
+echo "--follow, $follow_rows rows, one flushed row at a time: $(awk -v s="$follow_seconds" -v r=$follow_rows 'BEGIN { printf "%.2f s, %.0f thousand rows/s", s, r / s / 1e3 }')"
 echo "cli: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

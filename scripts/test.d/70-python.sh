@@ -1,28 +1,54 @@
-# Python binding: pytest through the real shared library, then the README
+# Python binding: pytest through the real shared libraries (and the tool, for
+# the test that every face agrees with the function table), then the README
 # pictures drawn headless into a scratch directory.
 source "$(dirname "$0")/../lib.sh"
 set -uo pipefail
 python=/usr/bin/python3
 dir=$root/build/ci/python-lib
 
+# Skips this stage expects, one extended regex per line, matched against
+# pytest's "SKIPPED [n] file:line: reason" lines. Any other skip fails the
+# stage: a test that cannot run (Dask missing, say) must not pass as green.
+allowed_skips=()
+
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-  -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_TOOLS=OFF >"$dir.configure.log" 2>&1 ||
+  -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_TOOLS=ON >"$dir.configure.log" 2>&1 ||
   { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
-export VANTREL_LIBRARY=$dir/src/libvantrel.so.1
-[ -f "$VANTREL_LIBRARY" ] || { echo "python: $VANTREL_LIBRARY was not built"; exit 1; }
+cmake --build "$dir" -j "$jobs" --target vantrel vantrel_stream vantrel_cli \
+  >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
+export VANTREL_LIBRARY=$dir/src/libvantrel.so.1 VANTREL_TOOL=$dir/tools/vantrel
+for built in "$VANTREL_LIBRARY" "$dir/src/libvantrel_stream.so.1" "$VANTREL_TOOL"; do
+  [ -f "$built" ] || { echo "python: $built was not built"; exit 1; }
+done
 export MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
 
 log=$dir.pytest.log
-(cd "$root" && "$python" -m pytest -q -p no:cacheprovider python/tests) >"$log" 2>&1
+(cd "$root" && "$python" -m pytest -q -rs -p no:cacheprovider python/tests) >"$log" 2>&1
 status=$?
+pytest_failed=0
 if [ $status -ne 0 ]; then
   tail -60 "$log"
   # 5 is pytest's "no tests collected": an empty suite is a failure too.
   echo "python: pytest failed (exit $status)"
-  exit 1
+  pytest_failed=1
 fi
 echo "python: pytest: $(tail -1 "$log")"
+skipped=0
+unexpected=0
+while IFS= read -r line; do
+  count=$(sed -n 's/^SKIPPED \[\([0-9]*\)\].*/\1/p' <<<"$line")
+  skipped=$((skipped + ${count:-1}))
+  allowed=0
+  for pattern in "${allowed_skips[@]}"; do
+    grep -Eq -- "$pattern" <<<"$line" && allowed=1
+  done
+  if [ $allowed -eq 0 ]; then
+    echo "python: unexpected skip: $line"
+    unexpected=$((unexpected + ${count:-1}))
+  fi
+done < <(grep '^SKIPPED \[' "$log")
+echo "python: skipped $skipped tests, $unexpected not on the allow-list"
+[ $unexpected -eq 0 ] && [ $pytest_failed -eq 0 ] || exit 1
 
 pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT

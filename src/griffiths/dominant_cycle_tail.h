@@ -79,7 +79,8 @@ class DominantCycleTail {
     DominantCycle_ = 0.0;
   }
 
-  double sample(double* /*Window*/, const double* Coefficients, int Length, double /*Prefix*/) {
+  double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
+                int Length, double /*Prefix*/) {
     DominantCycle_ = DominantCycleStep(response_, LowerBound_, UpperBound_, Coefficients, Length,
                                        PowerTable_, DominantCycle_);
     return DominantCycle_;

@@ -9,9 +9,14 @@
 // The tail is a template parameter so that its sample operation inlines into
 // the sample loop. A tail provides:
 //   void begin();                                   once, before sample 0
-//   double sample(double* Window, const double* Coefficients, int Length,
+//   double sample(const float* Newest, double* Window,
+//                 const double* Coefficients, int Length,
 //                 double Prefix);                   once per computed sample
-// (Prefix: see AdaptAndEstimateNext.)
+// Newest[0 .. Length-1] are the normalized samples of window slots 1 to
+// Length. The core reads the window's values from there and does not write
+// Window itself: a tail that works on the window (the predictor, from its
+// second step on) fills slots 1 to Length, Window[j] = Newest[j - 1], and
+// slot 0 holds 0.0 for the whole call. Prefix: see AdaptAndEstimateNext.
 #ifndef VANTREL_GRIFFITHS_CORE_H
 #define VANTREL_GRIFFITHS_CORE_H
 
@@ -33,11 +38,14 @@ constexpr int kMaxLength = kWorkingSlots - 1;
 inline bool LengthInRange(int Length) { return Length >= 0 && Length <= kMaxLength; }
 
 // The estimate of the sample in Window[Length]: the sum over j from 1 to
-// Length of Coefficients[j] x Window[Length - j], in ascending j from 0.0.
-// The j = Length term reads Window[0], which is 0.
-inline double Estimate(const double* Window, const double* Coefficients, int Length) {
+// Length of Coefficients[j] x Window[Length - j], in ascending j from 0.0,
+// with Window[m] = Newest[m - 1]. The j = Length term reads Window[0], which
+// is 0.
+inline double Estimate(const float* Newest, const double* Coefficients, int Length) {
   double e = 0.0;
-  for (int j = 1; j <= Length; ++j) e = e + Coefficients[j] * Window[Length - j];
+  for (int j = 1; j < Length; ++j)
+    e = e + Coefficients[j] * static_cast<double>(Newest[Length - j - 1]);
+  if (Length > 0) e = e + Coefficients[Length] * 0.0;
   return e;
 }
 
@@ -51,38 +59,45 @@ inline double Estimate(const double* Window, const double* Coefficients, int Len
 // the bits the next sample would compute. The sum is one dependent chain of
 // additions; the adaptation rides along beside it.
 //
+// The window's values are read from Newest (slot m holds Newest[m - 1],
+// widened exactly), which saves forming the window at every sample: the
+// chain of one sample can only overlap the work between it and the next
+// one as far as the processor looks ahead, so every instruction there
+// costs time on the chain.
+//
 // The sum over j < Length is also the first Length - 1 terms, in order, of
 // the one-step prediction sum_j Coefficients[j] x Window[Length + 1 - j]
 // (the same products of the adapted coefficients): it is handed to the tail
 // as Prefix, so the predictor need not form that chain a second time.
-inline double AdaptAndEstimateNext(const double* Window, double* Coefficients, int Length,
+inline double AdaptAndEstimateNext(const float* Newest, double* Coefficients, int Length,
                                    double step, double& Prefix) {
   double next = 0.0;
   for (int j = 1; j < Length; ++j) {
-    Coefficients[j] = Coefficients[j] + step * Window[Length - j];
-    next = next + Coefficients[j] * Window[Length + 1 - j];
+    Coefficients[j] = Coefficients[j] + step * static_cast<double>(Newest[Length - j - 1]);
+    next = next + Coefficients[j] * static_cast<double>(Newest[Length - j]);
   }
   Prefix = next;
-  Coefficients[Length] = Coefficients[Length] + step * Window[0];
-  return next + Coefficients[Length] * Window[0];
+  // Window[0], which is 0.
+  Coefficients[Length] = Coefficients[Length] + step * 0.0;
+  return next + Coefficients[Length] * 0.0;
 }
 
 // One sample past the warm-up, the per-sample step that the batch call and
-// the stream both run: the window from the newest Length normalized samples
-// (Newest[0] the oldest of them), the estimate (formed here for the first
-// computed sample, carried in e from the previous one after that), the
-// adaptation, and the tail's output.
+// the stream both run, over the newest Length normalized samples (Newest[0]
+// the oldest of them): the adaptation from the estimate e of this sample,
+// which becomes the estimate of the next one, and the tail's output. The
+// caller forms e with Estimate for the first computed sample; after that the
+// previous sample's pass hands it on. Window is the tail's: see the head of
+// this file.
 template <class Tail>
-inline double ComputedSample(const float* Newest, int Length, double Mu, bool First,
-                             double* Window, double* Coefficients, double& e, Tail& tail) {
-  for (int j = 1; j <= Length; ++j) Window[j] = Newest[j - 1];
-  if (First) e = Estimate(Window, Coefficients, Length);
+inline double ComputedSample(const float* Newest, int Length, double Mu, double* Window,
+                             double* Coefficients, double& e, Tail& tail) {
   double Prefix = 0.0;
   if (Length > 0) {
-    const double step = (Window[Length] - e) * Mu;
-    e = AdaptAndEstimateNext(Window, Coefficients, Length, step, Prefix);
+    const double step = (static_cast<double>(Newest[Length - 1]) - e) * Mu;
+    e = AdaptAndEstimateNext(Newest, Coefficients, Length, step, Prefix);
   }
-  return tail.sample(Window, Coefficients, Length, Prefix);
+  return tail.sample(Newest, Window, Coefficients, Length, Prefix);
 }
 
 template <class Tail>
@@ -117,21 +132,22 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
   // previous computed sample. The first computed sample forms it from its
   // window; every later one receives it from the previous sample's pass.
   double e = 0.0;
+  // The gain control and the normalization of every sample first: they do
+  // not depend on the adaptation, and the adaptation then reads signals that
+  // were stored long before rather than one stored a moment ago, whose
+  // store its wide reads could not be forwarded from.
   float peak = kInitialPeak;
   for (int i = 0; i < Count; ++i) {
     const float s = SmoothedSeries[i];
     peak = RaisePeak(i == 0 ? kInitialPeak : DecayPeak(peak), s);
     PeakSeries[i] = peak;
     SignalSeries[i] = Normalize(s, peak);
-
-    if (i < Length) {
-      Output[i] = 0.0f;
-      continue;
-    }
-
-    Output[i] = static_cast<float>(ComputedSample(SignalSeries + (i - Length + 1), Length, Mu,
-                                                  i == Length, Window, Coefficients, e, tail));
+    if (i < Length) Output[i] = 0.0f;
   }
+  if (Count > Length) e = Estimate(SignalSeries + 1, Coefficients, Length);
+  for (int i = Length; i < Count; ++i)
+    Output[i] = static_cast<float>(
+        ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window, Coefficients, e, tail));
 }
 
 }  // namespace vantrel

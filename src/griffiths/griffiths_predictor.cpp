@@ -6,6 +6,11 @@
 extern "C" void VANTREL_CALL GriffithsPredictor(const float* Input, int LowerBound,
                                                 int UpperBound, int Length, int StepsAhead,
                                                 int Count, float* Output) {
-  vantrel::PredictorTail tail(StepsAhead);
-  vantrel::GriffithsCore(Input, LowerBound, UpperBound, Length, Count, Output, tail);
+  if (StepsAhead == 1) {
+    vantrel::OneStepPredictorTail tail;
+    vantrel::GriffithsCore(Input, LowerBound, UpperBound, Length, Count, Output, tail);
+  } else {
+    vantrel::PredictorTail tail(StepsAhead);
+    vantrel::GriffithsCore(Input, LowerBound, UpperBound, Length, Count, Output, tail);
+  }
 }

@@ -5,6 +5,28 @@
 
 namespace vantrel {
 
+// The first step's prediction, sum_j Coefficients[j] x Window[Length + 1 -
+// j]: Prefix is the sum of its first Length - 1 terms, in order, which the
+// core formed while it adapted, and the last term weights the oldest slot,
+// Window[1] = Newest[0], by Coefficients[Length].
+inline double FirstPrediction(const float* Newest, const double* Coefficients, int Length,
+                              double Prefix) {
+  return Length > 0 ? Prefix + Coefficients[Length] * static_cast<double>(Newest[0]) : 0.0;
+}
+
+// The predictor of one step, the common case: its shifts would change only a
+// window that the next sample forms afresh, so it needs no window at all.
+// A tail of its own, so that the sample loop has no path that calls out and
+// keeps its running values in registers.
+class OneStepPredictorTail {
+ public:
+  void begin() {}
+  double sample(const float* Newest, double* /*Window*/, const double* Coefficients, int Length,
+                double Prefix) {
+    return FirstPrediction(Newest, Coefficients, Length, Prefix);
+  }
+};
+
 // Extrapolates the normalized series StepsAhead steps past the current
 // sample, feeding each prediction back into the window.
 class PredictorTail {
@@ -13,20 +35,22 @@ class PredictorTail {
 
   void begin() { Prediction_ = 0.0; }
 
-  // Prefix is the sum of the first Length - 1 terms of the first step's
-  // prediction, in order, which the core formed while it adapted.
-  double sample(double* Window, const double* Coefficients, int Length, double Prefix) {
+  // Newest holds the window's values (see griffiths_core.h); Prefix: see
+  // FirstPrediction.
+  double sample(const float* Newest, double* Window, const double* Coefficients, int Length,
+                double Prefix) {
+    if (StepsAhead_ < 1) return Prediction_;
+    Prediction_ = FirstPrediction(Newest, Coefficients, Length, Prefix);
+    if (StepsAhead_ == 1) return Prediction_;
+
+    for (int j = 1; j <= Length; ++j) Window[j] = Newest[j - 1];
     // Counted in 64 bits so that StepsAhead = INT_MAX ends.
     for (long long step = 1; step <= StepsAhead_; ++step) {
-      // Coefficients[1] weights the newest slot, Coefficients[Length] the
-      // oldest, Window[1].
-      double sum = 0.0;
-      if (step == 1) {
-        if (Length > 0) sum = Prefix + Coefficients[Length] * Window[1];
-      } else {
+      if (step > 1) {
+        double sum = 0.0;
         for (int j = 1; j <= Length; ++j) sum = sum + Coefficients[j] * Window[Length + 1 - j];
+        Prediction_ = sum;
       }
-      Prediction_ = sum;
       // Two shifts toward slot 1, the partial one first, each copying in
       // ascending order. Together they move most of the window two places.
       for (long long k = step; k <= Length - step; ++k) Window[k] = Window[k + 1];

@@ -32,7 +32,9 @@ const VantrelParameterInfo kSuperSmootherParameters[] = {
 const VantrelParameterInfo kGriffithsPredictorParameters[] = {
     {"lower", "SuperSmoother period of the band-limiting stage", 10, 1, kAll, kAny, kAll},
     {"upper", "Highpass period of the band-limiting stage", 48, 1, kAll, kAny, kAll},
-    {"length", "number of adaptive coefficients (and warm-up samples)", 40, 0,
+    // Length 0 has no coefficients and Length 1 only Coefficients[Length],
+    // which never adapts: either predicts 0.0 at every sample.
+    {"length", "number of adaptive coefficients (and warm-up samples)", 40, 2,
      VANTREL_MAX_LENGTH, 0, VANTREL_MAX_LENGTH},
     {"steps_ahead", "samples to extrapolate ahead", 1, 1, kAll, kAny, kAll},
 };

@@ -52,9 +52,11 @@ struct Front {
       s.history[s.head + Length] = signal;
       s.head = s.head + 1 == Length ? 0 : s.head + 1;
     }
-    if (s.n >= Length)
-      y = static_cast<float>(ComputedSample(s.history + s.head, Length, Mu, s.n == Length, Window,
-                                            s.Coefficients, s.e, tail));
+    if (s.n >= Length) {
+      const float* Newest = s.history + s.head;
+      if (s.n == Length) s.e = Estimate(Newest, s.Coefficients, Length);
+      y = static_cast<float>(ComputedSample(Newest, Length, Mu, Window, s.Coefficients, s.e, tail));
+    }
     ++s.n;
     return y;
   }
@@ -92,19 +94,29 @@ struct GriffithsPredictorStream : VantrelStream {
       : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {}
   bool Ready() const { return true; }
 
-  float Step(State& s, float x) const {
+  // The tail of one step or of several, as the batch call chooses it.
+  template <class Body>
+  void WithTail(Body body) const {
     double Window[kWorkingSlots];
     Window[0] = 0.0;
-    PredictorTail tail(StepsAhead);
-    tail.begin();
-    return front.Step(s, x, Window, tail);
+    if (StepsAhead == 1) {
+      OneStepPredictorTail tail;
+      body(tail, Window);
+    } else {
+      PredictorTail tail(StepsAhead);
+      tail.begin();
+      body(tail, Window);
+    }
+  }
+  float Step(State& s, float x) const {
+    float y = 0.0f;
+    WithTail([&](auto& tail, double* Window) { y = front.Step(s, x, Window, tail); });
+    return y;
   }
   void Update(const float* input, int count, float* output) {
-    double Window[kWorkingSlots];
-    Window[0] = 0.0;
-    PredictorTail tail(StepsAhead);
-    tail.begin();
-    for (int i = 0; i < count; ++i) output[i] = front.Step(state, input[i], Window, tail);
+    WithTail([&](auto& tail, double* Window) {
+      for (int i = 0; i < count; ++i) output[i] = front.Step(state, input[i], Window, tail);
+    });
   }
   void Save(StateWriter& w) const { front.Save(state, w); }
   bool Load(StateReader& r, long long samples) {
@@ -119,7 +131,8 @@ struct GriffithsPredictorStream : VantrelStream {
 
 // The dominant cycle's tail over a stream's running estimate.
 struct StreamCycleTail {
-  double sample(double* /*Window*/, const double* Coefficients, int Length, double /*Prefix*/) {
+  double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
+                int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
                                       PowerTable, DominantCycle);
     return DominantCycle;

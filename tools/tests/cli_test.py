@@ -2,16 +2,28 @@
 
     cli_test.py PATH_TO_VANTREL [TestCaseName ...]
 
-Standard library only. Bit-exact results are checked by round_trip_test.cpp;
-this file checks messages, exit codes, files and streams, help and the demo.
+Standard library only. Bit-exact results against direct library calls are
+checked by round_trip_test.cpp; this file checks messages, exit codes, files
+and streams, CSV as people have it, missing values, parameter ranges, the
+function table, --follow, help and the demo. The List group reads the
+function table from the stream library itself, named by the environment
+variable VANTREL_STREAM_LIBRARY.
 """
+import ctypes
+import json
+import math
 import os
+import select
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
 TOOL = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+PRICES = os.path.join(HERE, "..", "..", "examples", "data", "prices.csv")
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
 
 SUBCOMMANDS = {
     # name: options its --help must show, with their defaults
@@ -25,8 +37,38 @@ SUBCOMMANDS = {
 
 
 def run(args, stdin="", cwd=None):
-    result = subprocess.run([TOOL] + args, input=stdin.encode(), capture_output=True, cwd=cwd)
+    data = stdin if isinstance(stdin, bytes) else stdin.encode()
+    result = subprocess.run([TOOL] + args, input=data, capture_output=True, cwd=cwd)
     return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def result_column(out):
+    """The last cell of every row, whatever the delimiter."""
+    return [line.replace(";", ",").replace("\t", ",").rsplit(",", 1)[1]
+            for line in out.splitlines()]
+
+
+def float_bits(text):
+    """The bits of a result cell; every NaN is one value, as the contract fixes."""
+    value = float(text)
+    if math.isnan(value):
+        return "nan"
+    return struct.pack("<f", value)
+
+
+def range_text(low, high):
+    """A range as the tool words it."""
+    if low == INT_MIN and high == INT_MAX:
+        return "any"
+    if high == INT_MAX:
+        return "%d or more" % low
+    return "%d to %d" % (low, high)
+
+
+def table():
+    code, out, err = run(["list", "--json"])
+    assert code == 0, err
+    return json.loads(out)["functions"]
 
 
 class ToolTestCase(unittest.TestCase):
@@ -55,25 +97,35 @@ class Errors(ToolTestCase):
         ("close\r\n1\r\nx\r\n", [], "data.csv:3: 'x'"),
         ("close\n1\n\n\n2\nfour\n", [], "data.csv:6: 'four'"),
         ("close\n1e39\n", [], "data.csv:2: '1e39' in column 1 ('close') is outside the float range"),
-        ("a,b\n1,2\n3\n", [], "data.csv:3: 1 cell, but line 1 has 2"),
-        ("1,2\n3,4\n5,6,7\n", [], "data.csv:3: 3 cells, but line 1 has 2"),
+        ("a,close\n1,2\n3\n", [], "data.csv:3: 1 cell, but line 1 has 2"),
+        ("1,2\n3,4\n5,6,7\n", ["-c", "2"], "data.csv:3: 3 cells, but line 1 has 2"),
         ("", [], "data.csv:1: no rows: the input is empty"),
         ("a,close\n\"x,1\n", [], "data.csv:2: a quoted cell is not closed"),
-        ("a,b\nx,y\n", [], "data.csv:2: no cell of this row is a number"),
+        ("close\n1\nNaN\n", [], "data.csv:3: 'NaN' in column 1 ('close') is a missing value"),
+        ("close\n1\n-inf\n", [], "data.csv:3: '-inf' in column 1 ('close') is not finite"),
+    ]
+
+    # The column is an argument: a wrong one is exit status 2, and so is an
+    # input whose columns leave the choice to the user.
+    BAD_COLUMNS = [
         ("date,close\n1,2\n", ["--column", "price"],
          "data.csv:1: no column named 'price' (the columns are date, close)"),
         ("date,close\n1,2\n", ["--column", "3"], "data.csv:1: no column 3: the rows have 2 columns"),
         ("1,2\n", ["--column", "0"], "data.csv:1: no column 0: the rows have 2 columns, numbered from 1"),
         ("1,2\n", ["--column", "close"], "data.csv:1: no column named 'close': the input has no header"),
+        ("a,b\nx,y\n", [], "data.csv:1: the input has no header row, so choose the column with "
+         "--column and its number, 1 to 2"),
+        ("Date,Open,Volume\nd,1,2\n", [], "data.csv:1: no column named close, adj close or value; "
+         "choose one with --column (the columns are Date, Open, Volume)"),
     ]
 
     # (arguments, text the message must contain); exit status 2
     BAD_ARGUMENTS = [
-        (["griffiths-predictor", "--length", "200"], "--length 200 is outside 0 to 199"),
+        (["griffiths-predictor", "--length", "200"], "--length 200 is outside 2 to 199"),
         (["dominant-cycle", "--length", "-1"], "--length -1 is outside 0 to 199"),
         (["dominant-cycle", "--lower", "0", "--upper", "200"],
-         "--lower 0 and --upper 200: the scanned periods must lie in 0 to 199"),
-        (["dominant-cycle", "--lower", "-1", "--upper", "48"], "must lie in 0 to 199"),
+         "--lower 0 is outside 1 to 199, the range that gives a sound result"),
+        (["dominant-cycle", "--lower", "-1", "--upper", "48"], "--lower -1 is outside 1 to 199"),
         (["highpass", "--period", "2147483648"], "from -2147483648 to 2147483647"),
         (["griffiths-predictor", "--steps-ahead", "-2147483649"], "from -2147483648 to 2147483647"),
         (["super-smoother", "--period", "ten"], "'ten' is not a whole number"),
@@ -94,6 +146,18 @@ class Errors(ToolTestCase):
                     ["highpass", "data.csv", "--output", "out.csv"] + extra)
                 self.assertEqual(code, 1)
                 self.assertIn(message, err)
+                self.assertEqual(out, "")
+                self.assert_left_alone("out.csv", "earlier result\n")
+
+    def test_column_errors_are_argument_errors_listing_the_columns(self):
+        for text, extra, message in self.BAD_COLUMNS:
+            with self.subTest(text=text, extra=extra):
+                self.write("data.csv", text)
+                self.write("out.csv", "earlier result\n")
+                code, out, err = self.run_in_dir(
+                    ["highpass", "data.csv", "--output", "out.csv"] + extra)
+                self.assertEqual(code, 2)
+                self.assertIn("vantrel highpass: " + message, err)
                 self.assertEqual(out, "")
                 self.assert_left_alone("out.csv", "earlier result\n")
 
@@ -155,12 +219,15 @@ class Streams(ToolTestCase):
             with self.subTest(args=args):
                 _, out, _ = run(["super-smoother", "--period", "2"] + args, text)
                 self.assertEqual(out, reference)
-        # Without close or value: the last column holding a number.
-        text = "a,b,c\n3,1,x\n1,4,y\n4,1,z\n1,5,w\n"
-        _, by_default, _ = run(["super-smoother", "--period", "2"], text)
-        _, by_number, _ = run(["super-smoother", "--period", "2", "-c", "2"], text)
-        self.assertEqual(self.result_column(by_default), self.result_column(by_number))
-        self.assertEqual(self.result_column(by_default)[1:3], ["1", "4"])
+        # Without --column: close, then adj close, then value, whatever the case.
+        for header, chosen in [("value,Adj Close,CLOSE", 3), ("Value,adj close,x", 2),
+                               ("x,y,value", 3)]:
+            with self.subTest(header=header):
+                # The smoother's first two outputs copy the chosen column.
+                code, out, _ = run(["super-smoother"], header + "\n1,10,100\n2,20,200\n")
+                self.assertEqual(code, 0)
+                self.assertEqual(result_column(out)[1:], [["1", "2"], ["10", "20"],
+                                                          ["100", "200"]][chosen - 1])
 
     def test_line_ends_blank_lines_quotes(self):
         _, plain, _ = run(["simple-predictor"], "close\n1\n2\n3\n4\n5\n")
@@ -180,9 +247,10 @@ class Streams(ToolTestCase):
     def test_header_only_and_empty_scan(self):
         code, out, _ = run(["dominant-cycle"], "close\n")
         self.assertEqual((code, out), (0, "close,dominant-cycle\n"))
-        # A lower bound above the upper one scans nothing: zeros, not an error.
-        code, out, _ = run(["dominant-cycle", "--lower", "300", "--upper", "-5", "--length", "2"],
-                           "1\n2\n3\n4\n")
+        # A lower bound above the upper one scans nothing: with --raw, the
+        # library's zeros.
+        code, out, _ = run(["dominant-cycle", "--lower", "199", "--upper", "0", "--length", "2",
+                            "--raw"], "1\n2\n3\n4\n")
         self.assertEqual(code, 0)
         self.assertEqual(self.result_column(out), ["0"] * 4)
 
@@ -211,6 +279,22 @@ class Help(unittest.TestCase):
         code, _, err = run(["highpass", "--bogus"])
         self.assertEqual(code, 2)
         self.assertIn("--bogus", err)
+
+    def test_unknown_subcommand_lists_the_subcommands(self):
+        code, out, err = run(["dominant_cycle", "prices.csv"])
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("unknown subcommand 'dominant_cycle'; the subcommands are highpass, "
+                      "super-smoother, simple-predictor, griffiths-predictor, dominant-cycle, "
+                      "list, demo", err)
+
+    def test_options_and_defaults_are_the_tables(self):
+        for function in table():
+            with self.subTest(function=function["name"]):
+                code, out, _ = run([function["subcommand"], "--help"])
+                self.assertEqual(code, 0)
+                self.assertIn(function["summary"], out)
+                for p in function["parameters"]:
+                    self.assertIn("%s INT=%d" % (p["option"], p["default_value"]), out)
 
 
 class Demo(unittest.TestCase):
@@ -244,6 +328,411 @@ class Demo(unittest.TestCase):
                 _, out, _ = run([name], series)
                 self.assertEqual([line.rsplit(",", 1)[1] for line in out.splitlines()],
                                  [line.split(",")[column] for line in lines])
+
+
+def close(process):
+    """Ends a process started for a test, whatever state the test left it in."""
+    process.kill()
+    process.wait()
+    for stream in (process.stdin, process.stdout):
+        try:
+            stream.close()
+        except OSError:  # a pipe the tool no longer reads
+            pass
+
+
+def price_rows(count=None):
+    """The shipped price file's lines, without its line ends."""
+    with open(PRICES, newline="") as f:
+        lines = f.read().splitlines()
+    return lines if count is None else lines[:count + 1]
+
+
+class Csv(ToolTestCase):
+    """Files as spreadsheets, price sites and pandas write them."""
+
+    ROWS = ["Date,Close,Volume", "2024-01-02,10.5,900", "2024-01-03,11.25,950",
+            "2024-01-04,10.75,990", "2024-01-05,12,1010", "2024-01-08,12.5,800"]
+
+    def reference(self, args=()):
+        code, out, err = run(["super-smoother", "--period", "3"] + list(args),
+                             "\n".join(self.ROWS) + "\n")
+        self.assertEqual((code, err), (0, ""))
+        return out.splitlines()
+
+    def test_byte_order_mark_is_skipped(self):
+        bom = b"\xef\xbb\xbf"
+        cases = [
+            # (extra arguments, the result column of the plain file's run with them)
+            ([], []),
+            (["--column", "Date"], None),   # the first column, found by name
+            (["-c", "Close"], []),
+        ]
+        text = ("\n".join(self.ROWS) + "\n").encode()
+        for extra, same_as in cases:
+            with self.subTest(extra=extra):
+                code, out, err = run(["super-smoother", "--period", "3"] + extra, bom + text)
+                if same_as is None:
+                    # Date is text: found, so the message is about its cells.
+                    self.assertEqual(code, 1)
+                    self.assertIn("<stdin>:2: '2024-01-02' in column 1 ('Date') is not a number", err)
+                    continue
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines(), self.reference(same_as))
+                self.assertFalse(out.startswith("\ufeff"))
+        # A first column chosen by name when it holds the numbers.
+        code, out, _ = run(["super-smoother", "-c", "close"], bom + b"close,volume\n1,10\n2,20\n")
+        self.assertEqual(code, 0)
+        self.assertEqual(out.splitlines(), ["close,volume,super-smoother", "1,10,1", "2,20,2"])
+        code, out, _ = run(["super-smoother"], bom + b"close,volume\n1,10\n2,20\n")
+        self.assertEqual(result_column(out), ["super-smoother", "1", "2"])
+
+    def test_semicolon_and_tab_are_detected_and_kept(self):
+        reference = self.reference()
+        for delimiter in (";", "\t"):
+            with self.subTest(delimiter=delimiter):
+                text = "\n".join(row.replace(",", delimiter) for row in self.ROWS) + "\n"
+                code, out, err = run(["super-smoother", "--period", "3"], text)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines(),
+                                 [row.replace(",", delimiter) for row in reference])
+
+    def test_delimiter_option_overrides_detection(self):
+        # Commas inside the cells outnumber the semicolons of the first line.
+        text = "name, first, last;close\nsmith, jo, x;1\na, b, c;2\n"
+        code, _, err = run(["super-smoother"], text)
+        self.assertEqual(code, 2)
+        self.assertIn("no header row, so choose the column", err)
+        code, out, err = run(["super-smoother", "--delimiter", ";"], text)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines(), ["name, first, last;close;super-smoother",
+                                            "smith, jo, x;1;1", "a, b, c;2;2"])
+        code, out, _ = run(["super-smoother", "--delimiter", "tab"], "close\tx\n3\t4\n")
+        self.assertEqual(out.splitlines(), ["close\tx\tsuper-smoother", "3\t4\t3"])
+
+    def test_header_detection_and_its_overrides(self):
+        headerless = self.ROWS[1:]
+        reference = self.reference()
+        # Rows of a price file without the header (tail -n +2): all data.
+        for args in (["--no-header", "-c", "2"], ["-c", "2"]):
+            with self.subTest(args=args):
+                code, out, err = run(["super-smoother", "--period", "3"] + args,
+                                     "\n".join(headerless) + "\n")
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines(), reference[1:])
+        # A numeric first row taken as a header on request, and a text one
+        # taken as data on request (where its text is then an error).
+        code, out, _ = run(["super-smoother", "--header", "-c", "1"], "5\n1\n2\n")
+        self.assertEqual(out.splitlines(), ["5,super-smoother", "1,1", "2,2"])
+        code, _, err = run(["super-smoother", "--no-header"], "close\n1\n")
+        self.assertEqual(code, 1)
+        self.assertIn("<stdin>:1: 'close' in column 1 is not a number", err)
+        code, _, err = run(["super-smoother", "--header", "--no-header"], "1\n")
+        self.assertEqual(code, 2)
+
+    def test_the_shipped_price_file(self):
+        rows = price_rows()
+        self.assertGreater(len(rows), 2800)
+        self.assertEqual(rows[0], "Date,Open,High,Low,Close,Adj Close,Volume")
+        self.assertLess(os.path.getsize(PRICES), 200000)
+        closes = [row.split(",")[4] for row in rows[1:]]
+        self.assertIn("NA", closes)
+        self.assertGreaterEqual(closes.count(""), 2)
+        code, out, err = run(["dominant-cycle", PRICES, "--missing", "previous"])
+        self.assertEqual((code, err), (0, ""))
+        cycle = [float(c) for c in result_column(out)[1:]]
+        # The generator's period: 25 - 10 cos(2 pi i / 1450), 15 to 35 days.
+        near = sum(abs(c - (25 - 10 * math.cos(2 * math.pi * i / 1450))) <= 5
+                   for i, c in enumerate(cycle) if i >= 100)
+        self.assertGreater(near / (len(cycle) - 100), 0.75)
+
+
+class Missing(ToolTestCase):
+    """Empty cells, NA and the rest under each --missing choice."""
+
+    TEXT = "when,close\nt1,1\nt2,2\nt3,\nt4,NA\nt5,5\nt6,n/a\nt7,Null\nt8,8\nt9,nan\nt10,10\n"
+    FILLED = [1, 2, 2, 2, 5, 5, 5, 8, 8, 10]
+
+    def test_raise_names_file_and_line(self):
+        self.write("gaps.csv", self.TEXT)
+        code, out, err = self.run_in_dir(["highpass", "gaps.csv"])
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("gaps.csv:4: column 2 ('close') is empty, a missing value", err)
+        for word in ("NA", "n/a", "Null", "nan", "N/A", "NULL", "NaN"):
+            with self.subTest(word=word):
+                code, _, err = run(["highpass"], "close\n1\n" + word + "\n")
+                self.assertEqual(code, 1)
+                self.assertIn("<stdin>:3: '%s' in column 1 ('close') is a missing value" % word, err)
+
+    def test_previous_carries_the_last_value_forward(self):
+        filled = "when,close\n" + "".join("t%d,%d\n" % (i + 1, v) for i, v in enumerate(self.FILLED))
+        for name in ("highpass", "dominant-cycle", "griffiths-predictor"):
+            with self.subTest(name=name):
+                code, out, err = run([name, "--missing", "previous"], self.TEXT)
+                self.assertEqual((code, err), (0, ""))
+                _, reference, _ = run([name], filled)
+                self.assertEqual(result_column(out), result_column(reference))
+                # The rows themselves are kept as they came.
+                self.assertEqual([line.rsplit(",", 1)[0] for line in out.splitlines()],
+                                 self.TEXT.splitlines())
+        code, _, err = run(["highpass", "--missing", "previous"], "close\n\n \nNA\n1\n")
+        self.assertEqual(code, 1)
+        self.assertIn("<stdin>:4: 'NA' in column 1 ('close') is a missing value, before any value", err)
+
+    def test_propagate_passes_nan_to_the_library(self):
+        code, out, err = run(["super-smoother", "--period", "3", "--missing", "propagate"], self.TEXT)
+        self.assertEqual((code, err), (0, ""))
+        # The smoother copies its first two inputs and is NaN from the gap on.
+        self.assertEqual(result_column(out), ["super-smoother", "1", "2"] + ["nan"] * 8)
+        code, out, _ = run(["super-smoother", "--missing", "propagate"], "close\n1\ninf\n2\n3\n")
+        self.assertEqual(result_column(out)[1:3], ["1", "inf"])
+
+
+class Naming(ToolTestCase):
+    def test_name_option(self):
+        code, out, _ = run(["highpass", "--name", "trend removed"], "close\n1\n2\n")
+        self.assertEqual(code, 0)
+        self.assertEqual(out.splitlines()[0], "close,trend removed")
+        code, out, _ = run(["highpass", "--name", "a,b"], "close\n1\n2\n")
+        self.assertEqual(out.splitlines()[0], 'close,"a,b"')
+        code, _, err = run(["highpass", "--name", "close"], "close\n1\n2\n")
+        self.assertEqual(code, 2)
+        self.assertIn("--name close: the input already has a column of that name", err)
+
+    def test_chained_runs_of_one_subcommand_get_distinct_names(self):
+        # The gaps stay in the rows, so every run carries them over.
+        first = subprocess.Popen([TOOL, "highpass", PRICES, "--missing", "previous"],
+                                 stdout=subprocess.PIPE)
+        second = subprocess.Popen([TOOL, "highpass", "--period", "20", "--missing", "previous"],
+                                  stdin=first.stdout, stdout=subprocess.PIPE)
+        third = subprocess.Popen([TOOL, "highpass", "--period", "10", "--missing", "previous"],
+                                 stdin=second.stdout, stdout=subprocess.PIPE)
+        first.stdout.close()
+        second.stdout.close()
+        out = third.communicate(timeout=60)[0].decode()
+        self.assertEqual([first.wait(), second.wait(), third.returncode], [0, 0, 0])
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "Date,Open,High,Low,Close,Adj Close,Volume,"
+                                   "highpass,highpass-2,highpass-3")
+        self.assertEqual(len(lines), len(price_rows()))
+        # Each run read Close, not the previous run's column.
+        _, alone, _ = run(["highpass", "--period", "10", PRICES, "--missing", "previous"])
+        self.assertEqual(result_column(out)[1:], result_column(alone)[1:])
+
+
+class Parameters(ToolTestCase):
+    """Every bound of the table's ranges, sound and raw, through the binary."""
+
+    def attempt(self, function, values, raw):
+        args = [function["subcommand"]]
+        for p, v in zip(function["parameters"], values):
+            args += [p["option"], str(v)]
+        return run(args + (["--raw"] if raw else []), "close\n1\n2\n3\n")
+
+    def test_each_bound_of_the_table(self):
+        checked = 0
+        for function in table():
+            defaults = [p["default_value"] for p in function["parameters"]]
+            for i, p in enumerate(function["parameters"]):
+                for raw, low, high in ((False, p["minimum"], p["maximum"]),
+                                       (True, p["raw_minimum"], p["raw_maximum"])):
+                    for value, accepted in ((low, True), (high, True), (low - 1, False),
+                                            (high + 1, False)):
+                        if not INT_MIN <= value <= INT_MAX:
+                            continue
+                        values = list(defaults)
+                        values[i] = value
+                        # A bound at its limit may cross the other one.
+                        lo, hi = function["ordered_low"], function["ordered_high"]
+                        if accepted and not raw and lo >= 0 and values[lo] > values[hi]:
+                            continue
+                        if value == INT_MAX and p["name"] == "steps_ahead":
+                            continue  # accepted, but a run that long is a benchmark
+                        with self.subTest(function=function["name"], parameter=p["name"],
+                                          value=value, raw=raw):
+                            code, out, err = self.attempt(function, values, raw)
+                            if accepted:
+                                self.assertEqual((code, err), (0, ""))
+                                self.assertEqual(len(out.splitlines()), 4)
+                            else:
+                                self.assertEqual((code, out), (2, ""))
+                                self.assertIn("%s %d is outside %s, the range %s" % (
+                                    p["option"], value, range_text(low, high),
+                                    "the library is built for, even with --raw" if raw
+                                    else "that gives a sound result"), err)
+                            checked += 1
+        self.assertGreater(checked, 30)
+
+    def test_reasons(self):
+        cases = [
+            (["highpass", "--period", "0"], "--period 0 is outside 1 or more, the range that "
+             "gives a sound result (cut-off period in samples", True),
+            (["super-smoother", "--period", "-4"], "--period -4 is outside 1 or more", True),
+            (["dominant-cycle", "--lower", "30", "--upper", "20"],
+             "--lower 30 is above --upper 20: nothing would be scanned and every output would "
+             "be 0; --raw passes them to the library as they are", True),
+            (["griffiths-predictor", "--steps-ahead", "0"], "--steps-ahead 0 is outside 1 or more",
+             True),
+            (["griffiths-predictor", "--length", "200"], "--length 200 is outside 2 to 199", False),
+        ]
+        for args, message, raw_accepts in cases:
+            with self.subTest(args=args):
+                code, out, err = run(args, "close\n1\n2\n3\n")
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(message, err)
+                code, out, err = run(args + ["--raw"], "close\n1\n2\n3\n")
+                self.assertEqual(code, 0 if raw_accepts else 2, err)
+
+
+class List(unittest.TestCase):
+    """vantrel list --json against the table read from the stream library."""
+
+    class Parameter(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_char_p), ("description", ctypes.c_char_p),
+                    ("default_value", ctypes.c_int), ("minimum", ctypes.c_int),
+                    ("maximum", ctypes.c_int), ("raw_minimum", ctypes.c_int),
+                    ("raw_maximum", ctypes.c_int)]
+
+    class Function(ctypes.Structure):
+        pass
+
+    Function._fields_ = [("name", ctypes.c_char_p), ("class_name", ctypes.c_char_p),
+                         ("batch_name", ctypes.c_char_p), ("summary", ctypes.c_char_p),
+                         ("parameter_count", ctypes.c_int),
+                         ("parameters", ctypes.POINTER(Parameter)),
+                         ("warmup_fixed", ctypes.c_int), ("warmup_parameter", ctypes.c_int),
+                         ("warmup_text", ctypes.c_char_p), ("ordered_low", ctypes.c_int),
+                         ("ordered_high", ctypes.c_int), ("scale", ctypes.c_int),
+                         ("scale_text", ctypes.c_char_p)]
+
+    def library_table(self):
+        path = os.environ.get("VANTREL_STREAM_LIBRARY")
+        self.assertTrue(path, "VANTREL_STREAM_LIBRARY must name the stream library")
+        lib = ctypes.CDLL(path)
+        lib.vantrel_function_info.restype = ctypes.POINTER(self.Function)
+        functions = []
+        for i in range(lib.vantrel_function_count()):
+            f = lib.vantrel_function_info(i).contents
+            entry = {name: getattr(f, name) for name, _ in self.Function._fields_
+                     if name != "parameters"}
+            entry["parameters"] = [{name: getattr(f.parameters[k], name)
+                                    for name, _ in self.Parameter._fields_}
+                                   for k in range(f.parameter_count)]
+            functions.append(json.loads(json.dumps(entry, default=bytes.decode)))
+        return functions
+
+    def test_json_holds_every_field_of_the_table(self):
+        expected = self.library_table()
+        listed = table()
+        self.assertEqual(len(listed), 5)
+        self.assertEqual(len(listed), len(expected))
+        for index, (mine, theirs) in enumerate(zip(listed, expected)):
+            with self.subTest(function=theirs["name"]):
+                self.assertEqual(mine["index"], index)
+                self.assertEqual(mine["subcommand"], theirs["name"].replace("_", "-"))
+                for p in mine["parameters"]:
+                    self.assertEqual(p.pop("option"), "--" + p["name"].replace("_", "-"))
+                for extra in ("index", "subcommand", "scale_name"):
+                    mine.pop(extra)
+                self.assertEqual(mine, theirs)
+
+    def test_readable_table(self):
+        code, out, _ = run(["list"])
+        self.assertEqual(code, 0)
+        for function in table():
+            self.assertIn("\n%s  (%s)\n" % (function["subcommand"], function["batch_name"]), out)
+            for p in function["parameters"]:
+                self.assertRegex(out, r"\n  %s +%d  " % (p["option"], p["default_value"]))
+
+
+class Follow(ToolTestCase):
+    """--follow: each row out as soon as it is in, with the bits of a plain run."""
+
+    TIMEOUT = 20
+
+    def read_line(self, process, pending):
+        """One output line, waiting at most TIMEOUT seconds for it."""
+        while b"\n" not in pending[0]:
+            ready, _, _ = select.select([process.stdout], [], [], self.TIMEOUT)
+            self.assertTrue(ready, "no output row within %d s: not flushed" % self.TIMEOUT)
+            chunk = os.read(process.stdout.fileno(), 65536)
+            self.assertTrue(chunk, "the tool ended early")
+            pending[0] += chunk
+        line, pending[0] = pending[0].split(b"\n", 1)
+        return line.decode()
+
+    def test_each_row_comes_out_before_the_next_goes_in(self):
+        rows = price_rows(150)
+        for function in table():
+            args = [function["subcommand"], "--missing", "previous"]
+            with self.subTest(function=function["name"]):
+                code, plain, _ = run(args, "\n".join(rows) + "\n")
+                self.assertEqual(code, 0)
+                process = subprocess.Popen([TOOL] + args + ["--follow"], stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, bufsize=0)
+                pending = [b""]
+                try:
+                    # Whether the first row is a header shows only with the
+                    # second; from then on each row is answered on its own.
+                    process.stdin.write((rows[0] + "\n" + rows[1] + "\n").encode())
+                    followed = [self.read_line(process, pending), self.read_line(process, pending)]
+                    for row in rows[2:]:
+                        process.stdin.write(row.encode() + b"\n")
+                        followed.append(self.read_line(process, pending))
+                    process.stdin.close()
+                    self.assertEqual(process.wait(timeout=self.TIMEOUT), 0)
+                finally:
+                    close(process)
+                self.assertEqual(followed, plain.splitlines())
+                self.assertEqual([float_bits(c) for c in result_column("\n".join(followed))[1:]],
+                                 [float_bits(c) for c in result_column(plain)[1:]])
+
+    def test_a_header_named_by_option_comes_out_at_once(self):
+        process = subprocess.Popen([TOOL, "highpass", "--follow", "--header"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+        pending = [b""]
+        try:
+            process.stdin.write(b"when,close\n")
+            self.assertEqual(self.read_line(process, pending), "when,close,highpass")
+            process.stdin.write(b"t1,5\n")
+            self.assertEqual(self.read_line(process, pending), "t1,5,0")
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=self.TIMEOUT), 0)
+        finally:
+            close(process)
+
+    def test_the_whole_price_file_as_a_plain_run(self):
+        for args in (["dominant-cycle"], ["super-smoother", "--period", "7"]):
+            with self.subTest(args=args):
+                args = args + [PRICES, "--missing", "previous"]
+                _, plain, _ = run(args)
+                code, followed, err = run(args + ["--follow"])
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(followed, plain)
+
+    def test_missing_values_under_follow(self):
+        text = "close\n1\n2\nNA\n4\ninf\n6\n"
+        code, out, err = run(["highpass", "--follow"], text)
+        self.assertEqual(code, 1)
+        self.assertIn("<stdin>:4: 'NA' in column 1 ('close') is a missing value", err)
+        self.assertEqual(out.splitlines(), ["close,highpass", "1,0", "2,0"])
+        code, out, err = run(["highpass", "--follow", "--missing", "previous"], text)
+        self.assertEqual((code, err), (0, ""))
+        _, plain, _ = run(["highpass"], "close\n1\n2\n2\n4\n4\n6\n")
+        self.assertEqual(result_column(out), result_column(plain))
+        code, out, err = run(["highpass", "--follow", "--missing", "propagate"], text)
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("--missing propagate is not available with --follow", err)
+
+    def test_what_follow_cannot_do(self):
+        for args, message in [
+                (["highpass", "--period", "0", "--raw"], "the stream library refuses"),
+                (["highpass", "-o", "out.csv"], "redirect standard output instead")]:
+            with self.subTest(args=args):
+                code, out, err = self.run_in_dir(args + ["--follow"], "close\n1\n")
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(message, err)
+                self.assertEqual(os.listdir(self.dir), [])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,12 @@
 // The tool's CSV output, parsed back with a correctly rounding parser, has
 // exactly the bits of a direct library call on the same floats; and the
-// text of every other column comes through unchanged.
+// text of every other column comes through unchanged. Three ways: with
+// --missing propagate --raw every series and every parameter goes to the
+// library as it is; a plain run and a --follow run (through the stream
+// library) give the same bits on the finite series in the sound ranges.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +35,7 @@ using Call = std::function<void(const float*, int, float*)>;
 struct ToolCase {
   const char* arguments;
   Call call;
+  bool sound = true;  // within the function table's sound ranges
 };
 
 const std::vector<ToolCase>& ToolCases() {
@@ -38,7 +44,9 @@ const std::vector<ToolCase>& ToolCases() {
       {"highpass --period 7", [](const float* in, int n, float* out) { Highpass(in, 7, n, out); }},
       {"super-smoother", [](const float* in, int n, float* out) { SuperSmoother(in, 10, n, out); }},
       {"super-smoother --period 0",
-       [](const float* in, int n, float* out) { SuperSmoother(in, 0, n, out); }},
+       [](const float* in, int n, float* out) { SuperSmoother(in, 0, n, out); }, false},
+      {"highpass --period -3",
+       [](const float* in, int n, float* out) { Highpass(in, -3, n, out); }, false},
       {"simple-predictor", [](const float* in, int n, float* out) { SimplePredictor(in, n, out); }},
       {"griffiths-predictor",
        [](const float* in, int n, float* out) { GriffithsPredictor(in, 10, 48, 40, 1, n, out); }},
@@ -48,6 +56,15 @@ const std::vector<ToolCase>& ToolCases() {
        [](const float* in, int n, float* out) { GriffithsDominantCycle(in, 10, 48, 40, n, out); }},
       {"dominant-cycle --lower 10 --upper 30 --length 12",
        [](const float* in, int n, float* out) { GriffithsDominantCycle(in, 10, 30, 12, n, out); }},
+      {"dominant-cycle --lower 30 --upper 10",
+       [](const float* in, int n, float* out) { GriffithsDominantCycle(in, 30, 10, 40, n, out); },
+       false},
+      {"dominant-cycle --lower 0 --upper 20 --length 8",
+       [](const float* in, int n, float* out) { GriffithsDominantCycle(in, 0, 20, 8, n, out); },
+       false},
+      {"griffiths-predictor --steps-ahead 0 --lower 0",
+       [](const float* in, int n, float* out) { GriffithsPredictor(in, 0, 48, 40, 0, n, out); },
+       false},
   };
   return cases;
 }
@@ -78,6 +95,16 @@ std::string MakeInput(const std::vector<float>& values) {
   return text;
 }
 
+bool AllFinite(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float x) { return std::isfinite(x); });
+}
+
+struct Mode {
+  const char* options;
+  bool any_series;      // series with NaN and infinities too
+  bool any_parameters;  // outside the sound ranges too
+};
+
 TEST(ToolRoundTrip, EveryFunctionMatchesADirectCallBitForBit) {
   std::vector<testing_support::NamedSeries> inputs = testing_support::StandardSeries(600);
   // Values whose text is the hard part: subnormals, a negative zero, the
@@ -85,40 +112,58 @@ TEST(ToolRoundTrip, EveryFunctionMatchesADirectCallBitForBit) {
   inputs.push_back({"extremes", {-0.0f, 1e-45f, std::numeric_limits<float>::max(),
                                  std::numeric_limits<float>::max(), 1.17549435e-38f, -2.5e-39f,
                                  std::numeric_limits<float>::max(), 0.1f}});
+  const Mode modes[] = {
+      {"--missing propagate --raw", true, true},
+      {"", false, false},
+      {"--follow", false, false},
+  };
   const std::string input_path = "round_trip_input.csv";
   const std::string output_path = "round_trip_output.csv";
   int compared = 0;
+  int followed = 0;
   for (const testing_support::NamedSeries& input : inputs) {
     const std::string input_text = MakeInput(input.values);
     std::ofstream(input_path, std::ios::binary) << input_text;
     const std::vector<std::string> input_lines = Lines(input_text);
     for (const ToolCase& c : ToolCases()) {
-      SCOPED_TRACE(input.name + ": vantrel " + c.arguments);
-      const std::string command = std::string(VANTREL_TOOL) + " " + c.arguments + " " +
-                                  input_path + " --output " + output_path;
-      ASSERT_EQ(std::system(command.c_str()), 0);
-      const std::vector<std::string> lines = Lines(ReadFile(output_path));
-      ASSERT_EQ(lines.size(), input_lines.size());
-      const std::string name = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
-      EXPECT_EQ(lines[0], input_lines[0] + "," + name);
+      for (const Mode& mode : modes) {
+        if ((!mode.any_series && !AllFinite(input.values)) || (!mode.any_parameters && !c.sound)) {
+          continue;
+        }
+        SCOPED_TRACE(input.name + ": vantrel " + c.arguments + " " + mode.options);
+        // --follow writes only to standard output.
+        const std::string command = std::string(VANTREL_TOOL) + " " + c.arguments + " " +
+                                    mode.options + " " + input_path + " > " + output_path;
+        std::remove(output_path.c_str());
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::vector<std::string> lines = Lines(ReadFile(output_path));
+        ASSERT_EQ(lines.size(), input_lines.size());
+        const std::string arguments = c.arguments;
+        EXPECT_EQ(lines[0], input_lines[0] + "," + arguments.substr(0, arguments.find(' ')));
 
-      const int n = static_cast<int>(input.values.size());
-      std::vector<float> expected(n);
-      c.call(input.values.data(), n, expected.data());
-      std::vector<float> actual(n);
-      for (int i = 0; i < n; ++i) {
-        const std::string& line = lines[i + 1];
-        const std::size_t comma = line.rfind(',');
-        ASSERT_EQ(line.substr(0, comma), input_lines[i + 1]);
-        const char* end = line.data() + line.size();
-        const std::from_chars_result r = std::from_chars(line.data() + comma + 1, end, actual[i]);
-        ASSERT_TRUE(r.ec == std::errc() && r.ptr == end) << "line " << i + 2 << ": " << line;
+        const int n = static_cast<int>(input.values.size());
+        std::vector<float> expected(n);
+        c.call(input.values.data(), n, expected.data());
+        std::vector<float> actual(n);
+        for (int i = 0; i < n; ++i) {
+          const std::string& line = lines[i + 1];
+          const std::size_t comma = line.rfind(',');
+          ASSERT_EQ(line.substr(0, comma), input_lines[i + 1]);
+          const char* end = line.data() + line.size();
+          const std::from_chars_result r =
+              std::from_chars(line.data() + comma + 1, end, actual[i]);
+          ASSERT_TRUE(r.ec == std::errc() && r.ptr == end) << "line " << i + 2 << ": " << line;
+        }
+        EXPECT_TRUE(SeriesMatch(expected, actual));
+        compared += n;
+        if (std::string(mode.options) == "--follow") followed += n;
       }
-      EXPECT_TRUE(SeriesMatch(expected, actual));
-      compared += n;
     }
   }
-  EXPECT_GT(compared, 9 * 600);
+  // The 13 cases on the 14 standard series raw; the 8 sound ones on the 9
+  // finite standard series plain and followed.
+  EXPECT_GE(compared, (13 * 14 + 2 * 8 * 9) * 600);
+  EXPECT_GE(followed, 8 * 9 * 600);
 }
 
 // The formatter over a spread of all 2^32 bit patterns: the shortest text of

@@ -5,7 +5,7 @@
 
 #include "demo_series.h"
 #include "float_text.h"
-#include "series_functions.h"
+#include "functions.h"
 
 namespace vantrel_cli {
 namespace {
@@ -17,19 +17,17 @@ constexpr int kTableStep = 50;
 void RunDemo(bool csv, OutputFile& out) {
   const DemoSeries series = MakeDemoSeries();
   std::vector<std::vector<float>> results;
-  for (const FunctionInfo& f : AllFunctions()) {
-    Parameters parameters;
-    parameters.period = f.default_period;
-    results.push_back(Apply(f.function, parameters, series.values));
+  for (const Function& f : AllFunctions()) {
+    results.push_back(Apply(f, Defaults(f), series.values));
   }
-  const auto column = [&](SeriesFunction function) -> const std::vector<float>& {
+  const auto column = [&](VantrelFunction function) -> const std::vector<float>& {
     return results[static_cast<std::size_t>(function)];
   };
-  const std::vector<float>& cycle = column(SeriesFunction::kDominantCycle);
+  const std::vector<float>& cycle = column(VANTREL_FUNCTION_DOMINANT_CYCLE);
 
   if (csv) {
     std::string header = "sample,period,value";
-    for (const FunctionInfo& f : AllFunctions()) header += std::string(",") + f.name;
+    for (const Function& f : AllFunctions()) header += "," + f.subcommand;
     out.Write(header + "\n");
     for (std::size_t i = 0; i < series.values.size(); ++i) {
       char line[32 + 7 * kMaxFloatText];
@@ -58,14 +56,23 @@ void RunDemo(bool csv, OutputFile& out) {
   for (std::size_t i = 0; i < series.values.size(); i += kTableStep) {
     std::snprintf(line, sizeof line, "%6zu %8.3f %7.1f %11.0f %9.3f %9.3f %9.3f %10.3f\n", i,
                   series.values[i], series.periods[i], cycle[i],
-                  column(SeriesFunction::kHighpass)[i], column(SeriesFunction::kSuperSmoother)[i],
-                  column(SeriesFunction::kSimplePredictor)[i],
-                  column(SeriesFunction::kGriffithsPredictor)[i]);
+                  column(VANTREL_FUNCTION_HIGHPASS)[i], column(VANTREL_FUNCTION_SUPER_SMOOTHER)[i],
+                  column(VANTREL_FUNCTION_SIMPLE_PREDICTOR)[i],
+                  column(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR)[i]);
     out.Write(line);
   }
+  const Function& dominant = AllFunctions()[VANTREL_FUNCTION_DOMINANT_CYCLE];
+  const int warmup = dominant.info->warmup_fixed +
+                     (dominant.info->warmup_parameter >= 0
+                          ? Defaults(dominant)[dominant.info->warmup_parameter]
+                          : 0);
+  std::snprintf(line, sizeof line,
+                "\nThe dominant cycle starts at 0 and climbs by at most 2 per sample after the "
+                "first\n%d (the adaptive length), then follows the true period. The Griffiths "
+                "predictor\n",
+                warmup);
+  out.Write(line);
   out.Write(
-      "\nThe dominant cycle starts at 0 and climbs by at most 2 per sample after the first\n"
-      "40 (the adaptive length), then follows the true period. The Griffiths predictor\n"
       "is on the normalized scale, where the signal lies in -1 to 1 (a prediction may\n"
       "stray a little past it); the others are on the scale of the series.\n");
 }

@@ -1,16 +1,18 @@
-// vantrel: the library's five functions over a column of a CSV file.
+// vantrel: the library's functions over a column of a CSV file.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
 #include "demo.h"
+#include "functions.h"
+#include "list.h"
 #include "output_file.h"
 #include "run_series.h"
-#include "series_functions.h"
 #include "tool_error.h"
 
 namespace {
@@ -30,57 +32,103 @@ const CLI::Validator kInt32(
     },
     "", "int32");
 
+const CLI::Validator kDelimiter(
+    [](std::string& text) -> std::string {
+      if (text == "," || text == ";" || text == "tab" || text == "\t") return std::string();
+      return "'" + text + "' is not a delimiter the tool reads: , ; or tab";
+    },
+    "DELIMITER", "delimiter");
+
 struct Subcommand {
-  const FunctionInfo* function;
-  CLI::App* app;
-  Parameters parameters;
+  const Function* function = nullptr;
+  CLI::App* app = nullptr;
+  ParameterValues parameters{};
   DataOptions data;
+  std::string missing = "raise";
+  std::string delimiter;
+  bool header = false;
+  bool no_header = false;
 };
 
 void AddFunctionOptions(Subcommand& s) {
-  const FunctionInfo& f = *s.function;
+  const VantrelFunctionInfo& info = *s.function->info;
   CLI::App& app = *s.app;
-  Parameters& p = s.parameters;
-  if (f.takes_period) {
-    p.period = f.default_period;
-    app.add_option("--period", p.period, "Cut-off period in samples")
-        ->check(kInt32)
-        ->capture_default_str();
-  }
-  if (f.takes_bounds) {
-    const bool scans = f.function == SeriesFunction::kDominantCycle;
-    app.add_option("--lower", p.lower,
-                   scans ? "Shortest period scanned, and the smoother's period"
-                         : "Period of the smoothing (low-pass) stage")
-        ->check(kInt32)
-        ->capture_default_str();
-    app.add_option("--upper", p.upper,
-                   scans ? "Longest period scanned, and the highpass period"
-                         : "Period of the highpass stage")
-        ->check(kInt32)
-        ->capture_default_str();
-    app.add_option("--length", p.length, "Number of adaptive coefficients, 0 to 199")
-        ->check(kInt32)
-        ->capture_default_str();
-  }
-  if (f.takes_steps_ahead) {
-    app.add_option("--steps-ahead", p.steps_ahead,
-                   "Samples to extrapolate ahead (below 1 gives 0 everywhere)")
-        ->check(kInt32)
-        ->capture_default_str();
+  s.parameters = Defaults(*s.function);
+  for (int i = 0; i < info.parameter_count; ++i) {
+    const VantrelParameterInfo& p = info.parameters[i];
+    const std::string help = std::string(p.description) + "; " +
+                             RangeText(p.minimum, p.maximum) + ", with --raw " +
+                             RangeText(p.raw_minimum, p.raw_maximum);
+    app.add_option(OptionName(p), s.parameters[i], help)->check(kInt32)->capture_default_str();
   }
   app.add_option("file", s.data.input, "CSV file to read; standard input if absent or -");
-  app.add_option("--column,-c", s.data.column,
+  app.add_option("--column,-c", s.data.csv.column,
                  "Column to use: a header name or a 1-based number\n"
-                 "(default: a column named close or value, else the last numeric one)");
+                 "(default: the column named close, adj close or value)");
   app.add_option("--output,-o", s.data.output,
                  "File to write, whole or not at all (default: standard output)");
+  app.add_option("--name", s.data.name,
+                 "Name of the result column (default: the subcommand, with -2, -3, ...\n"
+                 "added if the input already has a column of that name)");
+  app.add_option("--delimiter", s.delimiter,
+                 "Cell delimiter: , ; or tab (default: detected from the first line)")
+      ->check(kDelimiter);
+  CLI::Option* header =
+      app.add_flag("--header", s.header, "The first row is a header, whatever it holds");
+  CLI::Option* no_header =
+      app.add_flag("--no-header", s.no_header, "The first row is data, whatever it holds");
+  header->excludes(no_header);
+  app.add_option("--missing", s.missing,
+                 "Empty, NA, N/A, NaN, null and infinite values: raise (stop with file:line),\n"
+                 "previous (carry the last value forward) or propagate (pass them to the\n"
+                 "library as they are; not with --follow)")
+      ->check(CLI::IsMember({"raise", "previous", "propagate"}))
+      ->capture_default_str();
+  app.add_flag("--raw", s.data.raw,
+               "Accept the raw ranges and give the library's own result for them");
+  app.add_flag("--follow", s.data.follow,
+               "Read line by line and write each result row as soon as its input row\n"
+               "has arrived, flushed, through the stream library (same bits)");
   std::string footer =
-      "Reads CSV (the first row is a header if any of its cells is not a number) and writes\n"
-      "the input's columns followed by a column named ";
-  footer += f.name;
-  footer += ", with a header row if the input has one.";
+      "Reads CSV (comma, semicolon or tab; the first row is a header when it holds text\n"
+      "above numbers) and writes the input's rows with the result appended, and a header\n"
+      "row if the input has one.\nWarm-up: ";
+  footer += info.warmup_text;
+  footer += ".\nOutput: ";
+  footer += info.scale_text;
+  footer += ".";
   app.footer(footer);
+}
+
+void FinishOptions(Subcommand& s) {
+  CsvOptions& csv = s.data.csv;
+  if (s.delimiter == "tab" || s.delimiter == "\t") {
+    csv.delimiter = '\t';
+  } else if (!s.delimiter.empty()) {
+    csv.delimiter = s.delimiter[0];
+  }
+  if (s.header) csv.header = HeaderMode::kPresent;
+  if (s.no_header) csv.header = HeaderMode::kAbsent;
+  csv.missing = s.missing == "previous"    ? MissingPolicy::kPrevious
+                : s.missing == "propagate" ? MissingPolicy::kPropagate
+                                           : MissingPolicy::kRaise;
+}
+
+// CLI11 would call an unknown word an unexpected argument; say what it is
+// and what there is instead.
+bool UnknownSubcommand(int argc, char** argv, const std::vector<std::string>& names) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
+    for (const std::string& name : names) {
+      if (name == argv[i]) return false;
+    }
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "vantrel: unknown subcommand '%s'; the subcommands are %s\n", argv[i],
+                 list.c_str());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -91,19 +139,37 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", VANTREL_VERSION);
   app.require_subcommand(1);
   app.footer(
-      "Start with 'vantrel demo'. 'vantrel SUBCOMMAND --help' shows each one's options.");
+      "Start with 'vantrel demo'. 'vantrel list' shows every function with its defaults and\n"
+      "ranges; 'vantrel SUBCOMMAND --help' shows each one's options.");
 
   std::vector<Subcommand> subcommands;
-  subcommands.reserve(AllFunctions().size());
-  for (const FunctionInfo& f : AllFunctions()) {
-    subcommands.push_back({&f, app.add_subcommand(f.name, f.summary), Parameters(), {}});
-    AddFunctionOptions(subcommands.back());
+  std::vector<std::string> names;
+  try {
+    subcommands.reserve(AllFunctions().size());
+    for (const Function& f : AllFunctions()) {
+      Subcommand s;
+      s.function = &f;
+      s.app = app.add_subcommand(f.subcommand, f.info->summary);
+      subcommands.push_back(std::move(s));
+      AddFunctionOptions(subcommands.back());
+      names.push_back(f.subcommand);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantrel: %s\n", e.what());
+    return 1;
   }
+  bool list_json = false;
+  CLI::App* list = app.add_subcommand(
+      "list", "Every function with its parameters, defaults, ranges, warm-up and output.");
+  list->add_flag("--json", list_json, "Every field of the function table, as JSON");
   bool demo_csv = false;
   CLI::App* demo = app.add_subcommand(
       "demo", "Every function on a built-in series whose cycle drifts; prints a short table.");
   demo->add_flag("--csv", demo_csv, "Write every sample and every result as CSV instead");
+  names.push_back("list");
+  names.push_back("demo");
 
+  if (UnknownSubcommand(argc, argv, names)) return 2;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -111,14 +177,20 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (demo->parsed()) {
+    if (demo->parsed() || list->parsed()) {
       OutputFile out("");
-      RunDemo(demo_csv, out);
+      if (demo->parsed()) {
+        RunDemo(demo_csv, out);
+      } else {
+        RunList(list_json, out);
+      }
       out.Commit();
       return 0;
     }
-    for (const Subcommand& s : subcommands) {
-      if (s.app->parsed()) RunSeries(*s.function, s.parameters, s.data);
+    for (Subcommand& s : subcommands) {
+      if (!s.app->parsed()) continue;
+      FinishOptions(s);
+      RunSeries(*s.function, s.parameters, s.data);
     }
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vantrel %s: %s\n", app.get_subcommands().front()->get_name().c_str(),

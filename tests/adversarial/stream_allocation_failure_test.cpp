@@ -1,0 +1,99 @@
+// The stream library under refused allocations: opening, cloning and
+// loading each take a few blocks (the stream, and for the first
+// dominant-cycle stream of a setting its shared angle table); refusing any
+// one of them gives VANTREL_OUT_OF_MEMORY, no stream, and every block taken
+// released. Running a stream (update, peek, save) takes nothing at all.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "allocation_interposer.h"
+#include "support/series.h"
+#include "vantrel_stream.h"
+
+namespace {
+
+using adversarial::AllocationRecord;
+
+::testing::AssertionResult EveryTakenReleasedOnce(const AllocationRecord& r) {
+  if (r.overflowed) return ::testing::AssertionFailure() << r.request_count << " requests";
+  for (int i = 0; i < r.request_count; ++i)
+    if (r.requests[i].result != nullptr && r.requests[i].frees != 1)
+      return ::testing::AssertionFailure() << "request " << i << " freed " << r.requests[i].frees << " times";
+  if (r.foreign_frees != 0) return ::testing::AssertionFailure() << r.foreign_frees << " foreign frees";
+  return ::testing::AssertionSuccess();
+}
+
+struct Making {
+  std::string what;
+  std::function<VantrelStatus(VantrelStream**)> make;
+};
+
+VantrelStream* const kUntouched = reinterpret_cast<VantrelStream*>(0x1234);
+
+class StreamAllocationFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(adversarial::InstallAllocationHooks(VANTREL_STREAM_LIBRARY_PATH))
+        << "cannot see the stream library's malloc and free";
+  }
+};
+
+TEST_F(StreamAllocationFailure, EachRefusalGivesOutOfMemoryAndLeaksNothing) {
+  const std::vector<float> input = testing_support::RandomWalk(120, 61);
+  std::vector<float> output(input.size());
+  VantrelStream* held = nullptr;  // a dominant-cycle stream whose table the others may share
+  ASSERT_EQ(vantrel_open_dominant_cycle(6, 30, 12, &held), VANTREL_OK);
+  ASSERT_EQ(vantrel_update(held, input.data(), 60, output.data()), VANTREL_OK);
+  size_t size = 0;
+  ASSERT_EQ(vantrel_save(held, nullptr, 0, &size), VANTREL_OK);
+  std::vector<unsigned char> saved(size);
+  ASSERT_EQ(vantrel_save(held, saved.data(), size, &size), VANTREL_OK);
+
+  const std::vector<Making> makings = {
+      {"highpass", [](VantrelStream** s) { return vantrel_open_highpass(48, s); }},
+      {"simple predictor", [](VantrelStream** s) { return vantrel_open_simple_predictor(s); }},
+      {"griffiths predictor", [](VantrelStream** s) { return vantrel_open_griffiths_predictor(10, 48, 40, 2, s); }},
+      {"dominant cycle, new table", [](VantrelStream** s) { return vantrel_open_dominant_cycle(10, 48, 40, s); }},
+      {"dominant cycle, no taps", [](VantrelStream** s) { return vantrel_open_dominant_cycle(10, 48, 0, s); }},
+      {"dominant cycle, shared table", [](VantrelStream** s) { return vantrel_open_dominant_cycle(6, 30, 12, s); }},
+      {"clone", [&](VantrelStream** s) { return vantrel_clone(held, s); }},
+      {"load", [&](VantrelStream** s) { return vantrel_load(saved.data(), saved.size(), s); }},
+  };
+  int refusals = 0;
+  for (const Making& m : makings) {
+    VantrelStream* s = nullptr;
+    adversarial::StartRecording(-1);
+    ASSERT_EQ(m.make(&s), VANTREL_OK) << m.what;
+    vantrel_close(s);
+    const AllocationRecord normal = adversarial::StopRecording();
+    EXPECT_TRUE(EveryTakenReleasedOnce(normal)) << m.what;
+    ASSERT_GE(normal.request_count, 1) << m.what;
+    for (int refuse = 0; refuse < normal.request_count; ++refuse, ++refusals) {
+      s = kUntouched;
+      adversarial::StartRecording(refuse);
+      const VantrelStatus status = m.make(&s);
+      const AllocationRecord r = adversarial::StopRecording();
+      EXPECT_EQ(status, VANTREL_OUT_OF_MEMORY) << m.what << ", request " << refuse;
+      EXPECT_EQ(s, kUntouched) << m.what;
+      EXPECT_TRUE(EveryTakenReleasedOnce(r)) << m.what << ", request " << refuse;
+    }
+  }
+  // The table is taken once per setting: a new setting needs the stream and
+  // two blocks of its table, a setting already held only the stream.
+  std::printf("refused allocations: %d\n", refusals);
+  EXPECT_GE(refusals, 10);
+
+  adversarial::StartRecording(-1);
+  float y = 0.0f;
+  EXPECT_EQ(vantrel_update(held, input.data() + 60, 60, output.data() + 60), VANTREL_OK);
+  EXPECT_EQ(vantrel_peek(held, 101.0f, &y), VANTREL_OK);
+  EXPECT_EQ(vantrel_save(held, saved.data(), saved.size(), &size), VANTREL_OK);
+  const AllocationRecord running = adversarial::StopRecording();
+  EXPECT_EQ(running.request_count, 0) << "update, peek or save allocated";
+  vantrel_close(held);
+}
+
+}  // namespace

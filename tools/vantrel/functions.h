@@ -1,0 +1,51 @@
+// The functions as the tool offers them, read from the stream library's
+// function table: one subcommand each, its options, their defaults and
+// ranges, and the batch call that computes a whole column.
+#ifndef VANTREL_TOOLS_FUNCTIONS_H
+#define VANTREL_TOOLS_FUNCTIONS_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "vantrel_stream.h"
+
+namespace vantrel_cli {
+
+// Parameter values in the table's order (the order of the batch call).
+using ParameterValues = std::array<int, VANTREL_MAX_PARAMETERS>;
+
+struct Function {
+  int index;  // a VantrelFunction, the table index vantrel_open takes
+  const VantrelFunctionInfo* info;
+  std::string subcommand;  // the table name with '-' for '_'
+};
+
+// Every function of the table, in its order. Throws std::logic_error if the
+// table describes a function whose batch call the tool does not know.
+const std::vector<Function>& AllFunctions();
+
+// "--" and the parameter's name with '-' for '_': "--steps-ahead".
+std::string OptionName(const VantrelParameterInfo& parameter);
+
+ParameterValues Defaults(const Function& function);
+
+// A range as people read it: "any", "1 or more", "0 to 199".
+std::string RangeText(int minimum, int maximum);
+
+// The warm-up as a count: "2", "length", "2 + length".
+std::string WarmupText(const VantrelFunctionInfo& info);
+
+// Throws UsageError with the reason for values outside the table's range
+// (or, with raw, outside its raw range) and for bounds out of order (which
+// raw lets through, as the library defines a result for them).
+void CheckParameters(const Function& function, const ParameterValues& values, bool raw);
+
+// The whole column through the batch library. Input's size must fit a
+// 32-bit count.
+std::vector<float> Apply(const Function& function, const ParameterValues& values,
+                         const std::vector<float>& input);
+
+}  // namespace vantrel_cli
+
+#endif
