@@ -37,8 +37,9 @@ inline void ProbeDominantCycle(const float* Input, int LowerBound, int UpperBoun
           index_(Length) {}
 
     void begin() { tail_.begin(); }
-    double sample(double* Window, const double* Coefficients, int Length, double Prefix) {
-      const double out = tail_.sample(Window, Coefficients, Length, Prefix);
+    double sample(const float* Newest, double* Window, const double* Coefficients, int Length,
+                  double Prefix) {
+      const double out = tail_.sample(Newest, Window, Coefficients, Length, Prefix);
       if (index_++ == probe_.At) {
         probe_.Captured = true;
         for (int m = 0; m < kWorkingSlots; ++m) probe_.Coefficients[m] = Coefficients[m];
