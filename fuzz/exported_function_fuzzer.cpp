@@ -9,7 +9,10 @@
 //     every entry;
 //   - the bits equal the literal reference on the same arguments. Both are
 //     causal, so when the reference would be slow only a prefix is compared
-//     (the reference run on the first entries alone).
+//     (the reference run on the first entries alone); the prefix always
+//     reaches past the warm-up, whose placeholder entries hide no arithmetic.
+// At exit the target prints how many computed (not warm-up) entries it
+// compared; the fuzz stage fails a run that compared none.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +84,40 @@ long long ReferenceTrigPerSample(const CallCase& c) {
   return (static_cast<long long>(c.UpperBound) - c.LowerBound + 1) * c.Length;
 }
 
+// The leading entries that are placeholders rather than results: all of them
+// for arguments outside the working arrays.
+long long WarmUp(const CallCase& c) {
+  if (adversarial::OutsideWorkingArrays(c)) return c.Count;
+  switch (kFunction) {
+    case Function::Highpass:
+    case Function::SuperSmoother: return 2;
+    case Function::SimplePredictor: return 3;
+    default: return c.Length;
+  }
+}
+
+// What the reference comparisons of one run covered.
+struct Tally {
+  long long inputs = 0;
+  long long inputs_with_computed = 0;
+  long long computed = 0;
+  // The dominant cycle's computed entries behind which a power response
+  // was scanned (some period, Length 1 or more), and those of them at Length
+  // 41 or more, where a budget counted per sample once left only warm-up.
+  long long scanned = 0;
+  long long scanned_long = 0;
+};
+Tally tally;
+
+void PrintTally() {
+  std::fprintf(stderr, "compared: %lld inputs, %lld with computed entries; computed entries %lld",
+               tally.inputs, tally.inputs_with_computed, tally.computed);
+  if (kFunction == Function::GriffithsDominantCycle)
+    std::fprintf(stderr, ", behind a power scan %lld, at Length 41 or more %lld", tally.scanned,
+                 tally.scanned_long);
+  std::fprintf(stderr, "\n");
+}
+
 std::uint32_t Bits(float x) {
   std::uint32_t u;
   std::memcpy(&u, &x, sizeof u);
@@ -95,6 +132,11 @@ std::uint32_t Bits(float x) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::atexit(PrintTally);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::FuzzBytes bytes(data, size);
@@ -135,11 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (n > 0) {
+    // The reference evaluates its cosines and sines only past the warm-up,
+    // so the budget is spent on computed samples alone: at least one of them
+    // is always compared when the call has any.
     CallCase prefix = c;
+    const long long warm_up = WarmUp(c);
     const long long trig = ReferenceTrigPerSample(c);
-    if (trig > 0 && prefix.Count * trig > kReferenceTrigBudget) {
+    if (trig > 0 && (prefix.Count - warm_up) * trig > kReferenceTrigBudget) {
       const long long fits = kReferenceTrigBudget / trig;
-      prefix.Count = static_cast<int>(fits > 1 ? fits : 1);
+      prefix.Count = static_cast<int>(warm_up + (fits > 1 ? fits : 1));
     }
     const std::vector<float> want = adversarial::Reference(prefix, series.data());
     for (int i = 0; i < prefix.Count; ++i) {
@@ -147,7 +193,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!both_nan && Bits(Output[i]) != Bits(want[i]))
         Fail(c, "differs from the literal reference", i, Output[i], want[i]);
     }
+    const long long computed = prefix.Count > warm_up ? prefix.Count - warm_up : 0;
+    tally.computed += computed;
+    tally.inputs_with_computed += computed > 0;
+    if (kFunction == Function::GriffithsDominantCycle && trig > 0) {
+      tally.scanned += computed;
+      if (c.Length >= 41) tally.scanned_long += computed;
+    }
   }
+  ++tally.inputs;
   std::free(Input);
   std::free(Output);
   return 0;

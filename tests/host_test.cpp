@@ -1,6 +1,7 @@
 // A host as a real one works: the library is loaded by file name at run time,
-// its five functions are resolved by name (and on Windows by ordinal), and
-// their results are checked bit for bit against the literal reference.
+// its five functions are resolved by name, and their results are checked bit
+// for bit against the literal reference. The ordinals, which only Windows
+// has, are tested in host_ordinals_test.cpp, built only there.
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 using testing_support::LoadedLibrary;
 using testing_support::SeriesMatch;
 
-// Alphabetical order: ordinals 1 to 5.
+// The five exported names.
 const char* const kNames[] = {"GriffithsDominantCycle", "GriffithsPredictor", "Highpass",
                               "SimplePredictor", "SuperSmoother"};
 
@@ -28,16 +29,6 @@ TEST(Host, LoadsAndResolvesTheFiveNames) {
   EXPECT_EQ(library.Symbol("_Highpass"), nullptr);
   EXPECT_EQ(library.Symbol("Highpass@16"), nullptr);
 }
-
-#if defined(_WIN32)
-TEST(Host, OrdinalsFollowTheAlphabeticalOrderOfTheNames) {
-  LoadedLibrary library;
-  ASSERT_TRUE(library.Loaded());
-  for (int ordinal = 1; ordinal <= 5; ++ordinal)
-    EXPECT_EQ(library.Ordinal(ordinal), library.Symbol(kNames[ordinal - 1])) << ordinal;
-  EXPECT_EQ(library.Ordinal(6), nullptr);
-}
-#endif
 
 TEST(Host, ResolvedFunctionsGiveTheReferenceBits) {
   LoadedLibrary library;

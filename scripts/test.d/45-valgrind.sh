@@ -68,6 +68,9 @@ export -f run_one
 export logs root
 count=$(wc -l <"$logs/commands")
 echo "valgrind: $count executables, $jobs at a time"
+# A build that registered no program (or a listing that changed shape) would
+# otherwise pass here having checked nothing.
+[ "$count" -gt 0 ] || { echo "valgrind: FAILED: no programs found in $dir"; exit 1; }
 xargs -d '\n' -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} <"$logs/commands"
 status=$?
 [ $status -eq 0 ] && echo "valgrind: $count executables clean" || echo "valgrind: failures (logs in $logs)"

@@ -1,12 +1,22 @@
 # Concurrency under ThreadSanitizer: many threads calling all five functions
-# at once, and repeated loading and unloading of the library, with the
-# library and tests built with -fsanitize=thread.
+# at once, repeated loading and unloading of the library, and dominant-cycle
+# streams sharing one table opened, updated, cloned and closed from many
+# threads, with the libraries and tests built with -fsanitize=thread.
 source "$(dirname "$0")/../lib.sh"
 dir="$root/build/ci/tsan"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread \
   -DVANTREL_BUILD_TOOLS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF >"$dir.configure.log" 2>&1 ||
   { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j "$jobs" --target adversarial_threads adversarial_load_unload \
+targets=(adversarial_threads adversarial_load_unload)
+tests='ConcurrentCalls|LoadUnload'
+# Dominant-cycle streams sharing one table, in every tree with the stream library.
+if cmake --build "$dir" --target help 2>/dev/null | grep -q 'adversarial_stream_threads'; then
+  targets+=(adversarial_stream_threads)
+  tests+='|StreamThreads'
+else
+  echo "threads: this tree has no stream library, so StreamThreads is not built"
+fi
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}" \
   >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
-(cd "$dir" && ctest --output-on-failure -R '^(ConcurrentCalls|LoadUnload)\.')
+(cd "$dir" && ctest --output-on-failure --no-tests=error -R "^($tests)\.")

@@ -86,6 +86,10 @@ class DominantCycleTail {
     return DominantCycle_;
   }
 
+  // For the test seam (dominant_cycle_probe.h): what the last sample used.
+  const PowerResponse& Response() const { return response_; }
+  const PowerRecord* PowerTable() const { return PowerTable_; }
+
  private:
   int LowerBound_;
   int UpperBound_;

@@ -146,8 +146,9 @@ void GriffithsPredictor(const float* Input, int LowerBound, int UpperBound, int 
        });
 }
 
-void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
-                            int Count, float* Output) {
+static void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound,
+                                   int Length, int Count, float* Output,
+                                   PowerObserver* observer) {
   if (LowerBound <= UpperBound && (LowerBound < 0 || UpperBound > 199)) {
     Zeros(Output, Count);
     return;
@@ -157,6 +158,7 @@ void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, 
   };
   Record PowerTable[kSlots];
   double DominantCycle = 0.0;
+  int index = Length;  // the sample that the next call of the tail computes
   Core(Input, LowerBound, UpperBound, Length, Count, Output,
        [&] {
          for (Record& r : PowerTable) r = Record{0.0, 0.0, 0.0};
@@ -187,8 +189,24 @@ void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, 
          const double Upper = Previous + 2.0, Lower = Previous - 2.0;
          const double t = Upper < PeakPeriod ? Upper : PeakPeriod;
          DominantCycle = Lower > t ? Lower : t;
+         if (observer != nullptr) {
+           double powers[kSlots];
+           for (int P = 0; P < kSlots; ++P) powers[P] = PowerTable[P].power;
+           observer->Sample(index, powers, Previous, DominantCycle);
+         }
+         ++index;
          return DominantCycle;
        });
+}
+
+void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
+                            int Count, float* Output) {
+  GriffithsDominantCycle(Input, LowerBound, UpperBound, Length, Count, Output, nullptr);
+}
+
+void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
+                            int Count, float* Output, PowerObserver& observer) {
+  GriffithsDominantCycle(Input, LowerBound, UpperBound, Length, Count, Output, &observer);
 }
 
 }  // namespace reference

@@ -16,6 +16,18 @@ void GriffithsPredictor(const float* Input, int LowerBound, int UpperBound, int 
 void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
                             int Count, float* Output);
 
+// What GriffithsDominantCycle holds at one computed sample: its power table
+// (indexed by period; only LowerBound to UpperBound are set), the estimate
+// it moved from and the one it moved to. Tests compare the library's
+// response with these numbers, which the output (an argmax) mostly hides.
+struct PowerObserver {
+  virtual ~PowerObserver() = default;
+  virtual void Sample(int index, const double* PowerTable, double Previous,
+                      double DominantCycle) = 0;
+};
+void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
+                            int Count, float* Output, PowerObserver& observer);
+
 }  // namespace reference
 
 #endif
