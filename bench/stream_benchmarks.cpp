@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_cases.h"
+#include "support/batch_call.h"
 #include "vantrel.h"
 #include "vantrel_stream.h"
 
@@ -44,14 +45,7 @@ std::vector<Function> Functions() {
 }
 
 void Batch(const Function& f, const float* in, int n, float* out) {
-  const int* p = f.parameters.data();
-  switch (f.index) {
-    case VANTREL_FUNCTION_HIGHPASS: Highpass(in, p[0], n, out); break;
-    case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in, p[0], n, out); break;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR: SimplePredictor(in, n, out); break;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR: GriffithsPredictor(in, p[0], p[1], p[2], p[3], n, out); break;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE: GriffithsDominantCycle(in, p[0], p[1], p[2], n, out); break;
-  }
+  testing_support::CallBatch(f.index, f.parameters.data(), in, n, out);
 }
 
 const std::vector<float>& Input() {

@@ -12,6 +12,7 @@
 
 #include "vantrel.h"
 #include "vantrel_stream.h"
+#include "support/batch_call.h"
 
 namespace fuzzing {
 
@@ -36,18 +37,8 @@ inline std::vector<float> Batch(int function, const int* p, const std::vector<fl
   std::vector<float> out(in.size());
   const int n = static_cast<int>(in.size());
   if (n == 0) return out;
-  switch (function) {
-    case VANTREL_FUNCTION_HIGHPASS: Highpass(in.data(), p[0], n, out.data()); break;
-    case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in.data(), p[0], n, out.data()); break;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR: SimplePredictor(in.data(), n, out.data()); break;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
-      GriffithsPredictor(in.data(), p[0], p[1], p[2], p[3], n, out.data());
-      break;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      GriffithsDominantCycle(in.data(), p[0], p[1], p[2], n, out.data());
-      break;
-    default: Broken("a stream reports an unknown function");
-  }
+  if (!testing_support::CallBatch(function, p, in.data(), n, out.data()))
+    Broken("a stream reports an unknown function");
   return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/batch_call.h"
 #include "support/series.h"
 #include "vantrel.h"
 #include "vantrel_stream.h"
@@ -28,20 +29,9 @@ struct StreamCase {
 };
 
 inline std::vector<float> Batch(const StreamCase& c, const std::vector<float>& in) {
-  const int n = static_cast<int>(in.size());
   std::vector<float> out(in.size());
-  const int* p = c.parameters.data();
-  switch (c.function) {
-    case VANTREL_FUNCTION_HIGHPASS: Highpass(in.data(), p[0], n, out.data()); break;
-    case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in.data(), p[0], n, out.data()); break;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR: SimplePredictor(in.data(), n, out.data()); break;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
-      GriffithsPredictor(in.data(), p[0], p[1], p[2], p[3], n, out.data());
-      break;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      GriffithsDominantCycle(in.data(), p[0], p[1], p[2], n, out.data());
-      break;
-  }
+  testing_support::CallBatch(c.function, c.parameters.data(), in.data(),
+                             static_cast<int>(in.size()), out.data());
   return out;
 }
 
