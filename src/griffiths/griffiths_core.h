@@ -128,10 +128,6 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
   double Coefficients[kWorkingSlots] = {};
   tail.begin();
 
-  // The estimate of the current sample from the coefficients of the
-  // previous computed sample. The first computed sample forms it from its
-  // window; every later one receives it from the previous sample's pass.
-  double e = 0.0;
   // The gain control and the normalization of every sample first: they do
   // not depend on the adaptation, and the adaptation then reads signals that
   // were stored long before rather than one stored a moment ago, whose
@@ -144,7 +140,10 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     SignalSeries[i] = Normalize(s, peak);
     if (i < Length) Output[i] = 0.0f;
   }
-  if (Count > Length) e = Estimate(SignalSeries + 1, Coefficients, Length);
+  // The estimate of the current sample from the coefficients of the
+  // previous computed sample. The first computed sample forms it from its
+  // window; every later one receives it from the previous sample's pass.
+  double e = Count > Length ? Estimate(SignalSeries + 1, Coefficients, Length) : 0.0;
   for (int i = Length; i < Count; ++i)
     Output[i] = static_cast<float>(
         ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window, Coefficients, e, tail));

@@ -49,8 +49,6 @@ typedef double Double4;
 // against 4, 6, 10, 12 and 16.
 #if defined(__i386__) || defined(_M_IX86)
 constexpr int kWidestBlock = 4;
-#elif defined(__wasm__)
-constexpr int kWidestBlock = 8;
 #else
 constexpr int kWidestBlock = 8;
 #endif

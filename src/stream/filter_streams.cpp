@@ -29,10 +29,7 @@ struct FilterStream : VantrelStream {
     state = s;
   }
   void Save(StateWriter& w) const { SaveState(state, w); }
-  bool Load(StateReader& r, long long samples) {
-    LoadState(state, r, samples);
-    return true;
-  }
+  void Load(StateReader& r, long long samples) { LoadState(state, r, samples); }
 
   Coefficients k;
   State state;
@@ -75,13 +72,12 @@ struct SimplePredictorStream : VantrelStream {
     w.F32(state.f1);
     w.F32(state.f2);
   }
-  bool Load(StateReader& r, long long samples) {
+  void Load(StateReader& r, long long samples) {
     LoadHighpass(state.highpass, r, samples);
     LoadSuperSmoother(state.smoother, r, samples);
     state.f1 = r.F32();
     state.f2 = r.F32();
     state.n = samples;
-    return true;
   }
 
   HighpassCoefficients highpass;

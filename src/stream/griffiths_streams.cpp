@@ -3,8 +3,6 @@
 // of each function, over a state that holds what the batch call keeps in its
 // scratch series: the filters' last values, the peak, the newest Length
 // normalized samples and the coefficients.
-#include <cstring>
-
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
 #include "griffiths/griffiths_core.h"
@@ -119,10 +117,7 @@ struct GriffithsPredictorStream : VantrelStream {
     });
   }
   void Save(StateWriter& w) const { front.Save(state, w); }
-  bool Load(StateReader& r, long long samples) {
-    front.Load(state, r, samples);
-    return true;
-  }
+  void Load(StateReader& r, long long samples) { front.Load(state, r, samples); }
 
   Front front;
   int StepsAhead;
@@ -206,10 +201,9 @@ struct DominantCycleStream : VantrelStream {
     front.Save(state.front, w);
     w.F64(state.DominantCycle);
   }
-  bool Load(StateReader& r, long long samples) {
+  void Load(StateReader& r, long long samples) {
     front.Load(state.front, r, samples);
     state.DominantCycle = r.F64();
-    return true;
   }
 
   Front front;

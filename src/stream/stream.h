@@ -24,8 +24,10 @@ struct StreamOperations {
   // The kind's state after the common header, field by field.
   void (*save)(const VantrelStream* stream, StateWriter& writer);
   // Reads the kind's state into a freshly opened stream of the same
-  // parameters; false when the fields are not a valid state.
-  bool (*load)(VantrelStream* stream, StateReader& reader);
+  // parameters. Every bit pattern of the fields is a state the kind can
+  // run; whether there were the right number of them is the reader's to
+  // say.
+  void (*load)(VantrelStream* stream, StateReader& reader);
   void (*destroy)(VantrelStream* stream);
 };
 

@@ -170,8 +170,8 @@ VantrelStatus VANTREL_CALL vantrel_load(const void* buffer, size_t size, Vantrel
   const VantrelStatus opened = OpenChecked(function, parameters, &s);
   if (opened != VANTREL_OK) return opened;
   s->samples = samples;
-  const bool read = s->operations->load(s, reader);
-  if (!read || !reader.Ok() || reader.Position() != body - sizeof vantrel::kStateMagic) {
+  s->operations->load(s, reader);
+  if (!reader.Ok() || reader.Position() != body - sizeof vantrel::kStateMagic) {
     s->operations->destroy(s);
     return VANTREL_BAD_STATE;
   }

@@ -16,10 +16,12 @@ namespace vantrel {
 // Kind provides:
 //   struct State;                                   trivially copyable
 //   State state;
+//   bool Ready() const;                             false: the constructor could
+//                                                   not take what it needs
 //   void Update(const float* input, int count, float* output);
 //   float Step(State& state, float x) const;        used by Peek
-//   void Save(StateWriter&) const;  bool Load(StateReader&, long long samples);
-//   bool CopyShared() const;        (a clone's extra holds; false: none to take)
+//   void Save(StateWriter&) const;  void Load(StateReader&, long long samples);
+// A copy constructor that takes its own hold on anything shared (a clone).
 template <class Kind>
 struct StreamOf {
   static void Update(VantrelStream* s, const float* input, int count, float* output) {
@@ -41,8 +43,8 @@ struct StreamOf {
   static void Save(const VantrelStream* s, StateWriter& writer) {
     static_cast<const Kind*>(s)->Save(writer);
   }
-  static bool Load(VantrelStream* s, StateReader& reader) {
-    return static_cast<Kind*>(s)->Load(reader, s->samples);
+  static void Load(VantrelStream* s, StateReader& reader) {
+    static_cast<Kind*>(s)->Load(reader, s->samples);
   }
   static void Destroy(VantrelStream* s) {
     static_cast<Kind*>(s)->~Kind();
