@@ -83,7 +83,9 @@ typedef enum {
   VANTREL_FUNCTION_SUPER_SMOOTHER,
   VANTREL_FUNCTION_SIMPLE_PREDICTOR,
   VANTREL_FUNCTION_GRIFFITHS_PREDICTOR,
-  VANTREL_FUNCTION_DOMINANT_CYCLE
+  VANTREL_FUNCTION_DOMINANT_CYCLE,
+  VANTREL_FUNCTION_CYCLE_SPECTRUM,
+  VANTREL_FUNCTION_CYCLE_DOMINANCE
 } VantrelFunction;
 
 #define VANTREL_MAX_PARAMETERS 4
@@ -93,7 +95,9 @@ typedef enum {
   VANTREL_SCALE_INPUT = 0,  /* the input's own units (the two filters) */
   VANTREL_SCALE_BAND_LIMITED, /* the band-limited input, in its units */
   VANTREL_SCALE_NORMALIZED, /* the gain-controlled signal, about -1 to 1 */
-  VANTREL_SCALE_PERIOD      /* a period in samples, a whole number */
+  VANTREL_SCALE_PERIOD,     /* a period in samples, a whole number */
+  VANTREL_SCALE_POWER,      /* the power response 0.1 / Denom of each period */
+  VANTREL_SCALE_SHARE       /* a share of the scanned power, 0 to 1 */
 } VantrelScale;
 
 typedef struct {
@@ -133,14 +137,45 @@ typedef struct {
   int ordered_high;
   VantrelScale scale;
   const char *scale_text;  /* one line */
+  /* Values per output row (one row per sample): output_width, unless
+   * output_span_low and output_span_high are both 0 or more; then the row
+   * holds one value per period from parameter output_span_low to parameter
+   * output_span_high, ascending (none when low > high). See
+   * vantrel_output_width. */
+  int output_width;
+  int output_span_low;
+  int output_span_high;
+  /* The names of a wide row's values: this prefix followed by the period
+   * ("power_10", ...); NULL for a row of one value, named after the
+   * function. */
+  const char *column_prefix;
 } VantrelFunctionInfo;
 
-/* The number of functions, 5. */
+/* The number of functions, 7. */
 VANTREL_STREAM_API int VANTREL_CALL vantrel_function_count(void);
 
 /* The function at index 0 .. count-1 (a VantrelFunction), or NULL. The
  * table is static: the pointer stays valid while the library is loaded. */
 VANTREL_STREAM_API const VantrelFunctionInfo *VANTREL_CALL vantrel_function_info(int index);
+
+/* Values per output row of a function with these parameters (in the table's
+ * order; NULL when it has none): 1 for the one-output functions, the number
+ * of scanned periods for the cycle spectrum. -1 for an unknown function or
+ * NULL parameters where some are needed. */
+VANTREL_STREAM_API int VANTREL_CALL vantrel_output_width(int function, const int *parameters);
+
+/* The batch form of any function in the table, from the same step code as
+ * the streams: output[0 .. count x width - 1] gets the rows of input[0 ..
+ * count-1], row-major, one row of vantrel_output_width values per sample.
+ * For the five functions of vantrel.h the bits are those of their exports,
+ * NaN and infinite samples included. Parameters may take the table's raw
+ * ranges. VANTREL_BAD_ARGUMENT (nothing written) for an unknown function, a
+ * parameter outside its raw range, a negative count or NULL arrays with a
+ * positive count; VANTREL_OUT_OF_MEMORY when scratch space cannot be had
+ * (every output entry is then a quiet NaN). */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_run(int function, const int *parameters,
+                                                          const float *input, int count,
+                                                          float *output);
 
 /* ------------------------------------------------------------------------
  * Opening. Each returns VANTREL_OK and a new stream in *stream, or a status
@@ -169,7 +204,8 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open(int function, const i
  * Running.
  * ------------------------------------------------------------------------ */
 
-/* Commits input[0 .. count-1] and writes their count outputs to output.
+/* Commits input[0 .. count-1] and writes their count output rows to output
+ * (count x vantrel_width values, row-major: one row per sample).
  * After any sequence of updates whose inputs concatenate to a series, the
  * outputs concatenate to what the batch function returns for that series.
  * If any sample is NaN or infinite the call returns VANTREL_NOT_FINITE and
@@ -179,10 +215,30 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_update(VantrelStream *stre
                                                              const float *input, int count,
                                                              float *output);
 
-/* The output that next would get from vantrel_update, without committing
- * it: the forming bar of a live chart. Changes nothing. */
+/* The output row that next would get from vantrel_update (vantrel_width
+ * values), without committing it: the forming bar of a live chart. Changes
+ * nothing. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream *stream, float next,
                                                            float *output);
+
+/* Many streams, one sample each, in one call: stream i takes samples[i]
+ * and writes outputs[i] and statuses[i], for i in 0 .. count-1. A refused
+ * sample (NaN or infinite: VANTREL_NOT_FINITE), a NULL stream or a stream
+ * whose rows are wider than one value (VANTREL_BAD_ARGUMENT) leaves that
+ * stream and its output untouched, and the others go ahead. Returns
+ * VANTREL_OK when every stream took its sample, else the first failing
+ * status. NULL arrays or a negative count: VANTREL_BAD_ARGUMENT with
+ * nothing done. Streams may be of any kinds and settings. Never allocates.
+ * A stream may appear only once in one call. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_update_each(VantrelStream *const *streams,
+                                                                  const float *samples, int count,
+                                                                  float *outputs,
+                                                                  VantrelStatus *statuses);
+/* The same as vantrel_peek for each stream: commits nothing. */
+VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream *const *streams,
+                                                                const float *samples, int count,
+                                                                float *outputs,
+                                                                VantrelStatus *statuses);
 
 /* An independent copy, sharing only the immutable angle table. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_clone(const VantrelStream *stream,
@@ -213,6 +269,8 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_load(const void *buffer, s
  * ------------------------------------------------------------------------ */
 VANTREL_STREAM_API long long VANTREL_CALL vantrel_samples(const VantrelStream *stream);
 VANTREL_STREAM_API int VANTREL_CALL vantrel_warmup(const VantrelStream *stream);
+/* Values per output row of the stream (see vantrel_output_width). */
+VANTREL_STREAM_API int VANTREL_CALL vantrel_width(const VantrelStream *stream);
 /* The stream's function, a VantrelFunction. */
 VANTREL_STREAM_API int VANTREL_CALL vantrel_function(const VantrelStream *stream);
 /* Its parameters in the table's order into parameters[0 .. count-1]; returns
@@ -223,8 +281,9 @@ VANTREL_STREAM_API int VANTREL_CALL vantrel_parameters(const VantrelStream *stre
 /* Frees the stream; NULL is fine. */
 VANTREL_STREAM_API void VANTREL_CALL vantrel_close(VantrelStream *stream);
 
-/* A short English text for a status, never NULL. */
-VANTREL_STREAM_API const char *VANTREL_CALL vantrel_status_text(VantrelStatus status);
+/* A short English text for a status, never NULL. Takes any int: a value
+ * that is not a VantrelStatus gives "unknown status". */
+VANTREL_STREAM_API const char *VANTREL_CALL vantrel_status_text(int status);
 
 #ifdef __cplusplus
 }

@@ -202,7 +202,7 @@ void VANTREL_CALL vantrel_close(VantrelStream* stream) {
   if (stream != nullptr) stream->operations->destroy(stream);
 }
 
-const char* VANTREL_CALL vantrel_status_text(VantrelStatus status) {
+const char* VANTREL_CALL vantrel_status_text(int status) {
   switch (status) {
     case VANTREL_OK:
       return "ok";
