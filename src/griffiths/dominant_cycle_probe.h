@@ -23,47 +23,50 @@ struct DominantCycleProbe {
   double DominantCycle = 0.0;          // and to
 };
 
+// The batch call's tail, keeping what it used at the probe's sample.
+class CapturingTail {
+ public:
+  static constexpr bool kReadsOnlyCoefficients = DominantCycleTail::kReadsOnlyCoefficients;
+  CapturingTail(int LowerBound, int UpperBound, int Length, int Count, DominantCycleProbe& probe)
+      : tail_(LowerBound, UpperBound, Length, Count > Length),
+        probe_(probe),
+        lower_(LowerBound),
+        periods_(ScannedPeriods(LowerBound, UpperBound)),
+        index_(Length) {}
+
+  void begin() { tail_.begin(); }
+  double sample(const float* Newest, double* Window, const double* Coefficients, int Length,
+                double Prefix) {
+    const double out = tail_.sample(Newest, Window, Coefficients, Length, Prefix);
+    if (index_++ == probe_.At) {
+      probe_.Captured = true;
+      for (int m = 0; m < kWorkingSlots; ++m) probe_.Coefficients[m] = Coefficients[m];
+      double power[kWorkingSlots];
+      if (periods_ > 0) tail_.Response().Evaluate(Coefficients, Length, power);
+      for (int k = 0; k < periods_; ++k) {
+        probe_.Power[lower_ + k] = power[k];
+        probe_.Running[lower_ + k] = tail_.Table().Power[lower_ + k];
+      }
+      probe_.Previous = last_;
+      probe_.DominantCycle = out;
+    }
+    last_ = out;
+    return out;
+  }
+
+ private:
+  DominantCycleTail tail_;
+  DominantCycleProbe& probe_;
+  int lower_;
+  int periods_;
+  int index_;  // the sample that the next call computes
+  double last_ = 0.0;
+};
+
 // For arguments that GriffithsDominantCycle computes (a scanned range in 0 to
 // 199 and Length 0 to 199); Output gets the batch call's bits.
 inline void ProbeDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
                                int Count, float* Output, DominantCycleProbe& probe) {
-  class CapturingTail {
-   public:
-    CapturingTail(int LowerBound, int UpperBound, int Length, int Count, DominantCycleProbe& probe)
-        : tail_(LowerBound, UpperBound, Length, Count > Length),
-          probe_(probe),
-          lower_(LowerBound),
-          periods_(ScannedPeriods(LowerBound, UpperBound)),
-          index_(Length) {}
-
-    void begin() { tail_.begin(); }
-    double sample(const float* Newest, double* Window, const double* Coefficients, int Length,
-                  double Prefix) {
-      const double out = tail_.sample(Newest, Window, Coefficients, Length, Prefix);
-      if (index_++ == probe_.At) {
-        probe_.Captured = true;
-        for (int m = 0; m < kWorkingSlots; ++m) probe_.Coefficients[m] = Coefficients[m];
-        double power[kWorkingSlots];
-        if (periods_ > 0) tail_.Response().Evaluate(Coefficients, Length, power);
-        for (int k = 0; k < periods_; ++k) {
-          probe_.Power[lower_ + k] = power[k];
-          probe_.Running[lower_ + k] = tail_.PowerTable()[lower_ + k].Power;
-        }
-        probe_.Previous = last_;
-        probe_.DominantCycle = out;
-      }
-      last_ = out;
-      return out;
-    }
-
-   private:
-    DominantCycleTail tail_;
-    DominantCycleProbe& probe_;
-    int lower_;
-    int periods_;
-    int index_;  // the sample that the next call computes
-    double last_ = 0.0;
-  };
   CapturingTail capturing(LowerBound, UpperBound, Length, Count, probe);
   GriffithsCore(Input, LowerBound, UpperBound, Length, Count, Output, capturing);
 }

@@ -10,16 +10,26 @@
 
 namespace vantrel {
 
-constexpr double kWeightedTermWeight = 0.9;
 constexpr double kMaxSlew = 2.0;
 
 // Periods are PowerTable slots, so a scanned range must lie in 0 to 199.
 constexpr int kMaxPeriod = VANTREL_MAX_SCANNED_PERIOD;
 
-struct PowerRecord {
-  double Spare;     // nothing reads or writes it after the zeroing
-  double Power;
-  double Weighted;  // held at 0.0; power = 0.1 / Denom + 0.9 * Weighted
+// The records of every period 0 to 199, a record being the period's power
+// beside a spare double that nothing reads or writes after the zeroing and
+// a weighted term held at 0.0 (power = 0.1 / Denom + 0.9 x Weighted). Each
+// field is an array of its own, so that the power loop and the peak search
+// read and write consecutive doubles in whole vectors, and the spare terms,
+// never read, stay out of the cache lines they use.
+struct PowerTable {
+  double Power[kWorkingSlots];
+  double Weighted[kWorkingSlots];
+  double Spare[kWorkingSlots];
+
+  // All three terms of the records LowerBound to UpperBound.
+  void Zero(int LowerBound, int UpperBound) {
+    for (int P = LowerBound; P <= UpperBound; ++P) Power[P] = Weighted[P] = Spare[P] = 0.0;
+  }
 };
 
 inline int ScannedPeriods(int LowerBound, int UpperBound) {
@@ -28,30 +38,20 @@ inline int ScannedPeriods(int LowerBound, int UpperBound) {
 
 // One computed sample of the dominant cycle, the step that the batch call and
 // the stream both run: the power of every period LowerBound to UpperBound
-// into PowerTable, the strongest of them, and DominantCycle moved from
-// Previous toward it by at most 2. PowerTable's records LowerBound to
-// UpperBound must hold zeros in their spare and weighted terms.
+// into the table, the strongest of them (strictly greater: ties go to the
+// lowest period and a NaN never wins), and DominantCycle moved from Previous
+// toward it by at most 2. The table's records LowerBound to UpperBound must
+// hold zeros in their spare and weighted terms.
 inline double DominantCycleStep(const PowerResponse& response, int LowerBound, int UpperBound,
-                                const double* Coefficients, int Length, PowerRecord* PowerTable,
+                                const double* Coefficients, int Length, PowerTable& Table,
                                 double Previous) {
   double PeakPeriod = Previous;
   if (LowerBound <= UpperBound) {
     double Power[kWorkingSlots];  // 0.1 / Denom per scanned period
     response.Evaluate(Coefficients, Length, Power);
-    const int Periods = UpperBound - LowerBound + 1;
-    for (int k = 0; k < Periods; ++k) {
-      PowerRecord& record = PowerTable[LowerBound + k];
-      record.Power = Power[k] + (kWeightedTermWeight * record.Weighted);
-    }
-
-    // Strictly greater: ties go to the lowest period and a NaN never wins.
-    double MaxPower = 0.0;
-    for (int P = LowerBound; P <= UpperBound; ++P) {
-      if (PowerTable[P].Power > MaxPower) {
-        MaxPower = PowerTable[P].Power;
-        PeakPeriod = static_cast<double>(P);
-      }
-    }
+    const int peak = response.RunningPowerAndPeak(Power, Table.Weighted + LowerBound,
+                                                  Table.Power + LowerBound);
+    if (peak >= 0) PeakPeriod = static_cast<double>(LowerBound + peak);
   }
   const double Upper = Previous + kMaxSlew;
   const double Lower = Previous - kMaxSlew;
@@ -62,6 +62,7 @@ inline double DominantCycleStep(const PowerResponse& response, int LowerBound, i
 // The batch call's tail: its own angle table and PowerTable for the call.
 class DominantCycleTail {
  public:
+  static constexpr bool kReadsOnlyCoefficients = true;
   DominantCycleTail(int LowerBound, int UpperBound, int Length, bool WillCompute)
       : LowerBound_(LowerBound),
         UpperBound_(UpperBound),
@@ -69,13 +70,13 @@ class DominantCycleTail {
         // neither the table nor the processor's features are worth asking
         // for.
         kernel_(WillCompute && LowerBound <= UpperBound ? ChoosePowerKernel()
-                                                        : PowerKernel{false, kWidestBlock}),
+                                                        : NarrowestPowerKernel()),
         table_(LowerBound, WillCompute ? ScannedPeriods(LowerBound, UpperBound) : 0, Length,
-               kernel_.widest),
+               kernel_.layout),
         response_(LowerBound, ScannedPeriods(LowerBound, UpperBound), &table_, kernel_) {}
 
   void begin() {
-    for (PowerRecord& record : PowerTable_) record = PowerRecord{0.0, 0.0, 0.0};
+    PowerTable_.Zero(0, kMaxPeriod);
     DominantCycle_ = 0.0;
   }
 
@@ -88,7 +89,7 @@ class DominantCycleTail {
 
   // For the test seam (dominant_cycle_probe.h): what the last sample used.
   const PowerResponse& Response() const { return response_; }
-  const PowerRecord* PowerTable() const { return PowerTable_; }
+  const PowerTable& Table() const { return PowerTable_; }
 
  private:
   int LowerBound_;
@@ -96,7 +97,7 @@ class DominantCycleTail {
   PowerKernel kernel_;
   AngleTable table_;
   PowerResponse response_;
-  PowerRecord PowerTable_[kWorkingSlots];
+  PowerTable PowerTable_;
   double DominantCycle_ = 0.0;
 };
 

@@ -17,6 +17,10 @@
 // Window itself: a tail that works on the window (the predictor, from its
 // second step on) fills slots 1 to Length, Window[j] = Newest[j - 1], and
 // slot 0 holds 0.0 for the whole call. Prefix: see AdaptAndEstimateNext.
+//   static constexpr bool kReadsOnlyCoefficients;
+// true for a tail that reads only Coefficients (and is handed Prefix 0.0):
+// the core may then adapt the next sample before it calls this sample's
+// tail, into a second set of coefficients.
 #ifndef VANTREL_GRIFFITHS_CORE_H
 #define VANTREL_GRIFFITHS_CORE_H
 
@@ -82,6 +86,20 @@ inline double AdaptAndEstimateNext(const float* Newest, double* Coefficients, in
   return next + Coefficients[Length] * 0.0;
 }
 
+// The same adaptation from the coefficients From into To, leaving From as
+// it was: the same operations in the same order, so the same bits.
+inline double AdaptInto(const float* Newest, const double* From, double* To, int Length,
+                        double step) {
+  double next = 0.0;
+  for (int j = 1; j < Length; ++j) {
+    To[j] = From[j] + step * static_cast<double>(Newest[Length - j - 1]);
+    next = next + To[j] * static_cast<double>(Newest[Length - j]);
+  }
+  // Window[0], which is 0.
+  To[Length] = From[Length] + step * 0.0;
+  return next + To[Length] * 0.0;
+}
+
 // One sample past the warm-up, the per-sample step that the batch call and
 // the stream both run, over the newest Length normalized samples (Newest[0]
 // the oldest of them): the adaptation from the estimate e of this sample,
@@ -144,9 +162,35 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
   // previous computed sample. The first computed sample forms it from its
   // window; every later one receives it from the previous sample's pass.
   double e = Count > Length ? Estimate(SignalSeries + 1, Coefficients, Length) : 0.0;
-  for (int i = Length; i < Count; ++i)
-    Output[i] = static_cast<float>(
-        ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window, Coefficients, e, tail));
+  if constexpr (Tail::kReadsOnlyCoefficients) {
+    // A tail that reads nothing but the coefficients lets the adaptation
+    // of the next sample run before this sample's tail: it needs only this
+    // sample's coefficients and estimate, and writes the other of two
+    // sets, so the processor overlaps its chain of additions with the
+    // tail's work instead of waiting for it at every sample.
+    if (Count <= Length) return;
+    double Other[kWorkingSlots] = {};
+    double* now = Coefficients;  // this sample's, once adapted
+    double* next = Other;
+    auto adapt = [&](int i, double* from, double* to) {
+      const float* Newest = SignalSeries + (i - Length + 1);
+      const double step = (static_cast<double>(Newest[Length - 1]) - e) * Mu;
+      e = AdaptInto(Newest, from, to, Length, step);
+    };
+    if (Length > 0) adapt(Length, next, now);  // from zeros
+    for (int i = Length; i < Count; ++i) {
+      if (Length > 0 && i + 1 < Count) adapt(i + 1, now, next);
+      Output[i] = static_cast<float>(
+          tail.sample(SignalSeries + (i - Length + 1), Window, now, Length, 0.0));
+      double* const done = now;
+      now = next;
+      next = done;
+    }
+  } else {
+    for (int i = Length; i < Count; ++i)
+      Output[i] = static_cast<float>(ComputedSample(SignalSeries + (i - Length + 1), Length, Mu,
+                                                    Window, Coefficients, e, tail));
+  }
 }
 
 }  // namespace vantrel

@@ -129,14 +129,14 @@ struct StreamCycleTail {
   double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
                 int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
-                                      PowerTable, DominantCycle);
+                                      Table, DominantCycle);
     return DominantCycle;
   }
 
   const PowerResponse& response;
   int LowerBound;
   int UpperBound;
-  PowerRecord* PowerTable;
+  PowerTable& Table;
   double& DominantCycle;
 };
 
@@ -152,7 +152,7 @@ struct DominantCycleStream : VantrelStream {
         UpperBound(UpperBound_),
         kernel(ChoosePowerKernel()),
         // Length 0 has no taps, so no table.
-        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.widest)
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
                           : nullptr),
         response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
                  shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
@@ -176,24 +176,24 @@ struct DominantCycleStream : VantrelStream {
     // The spare and weighted terms of the scanned records are 0.0, as the
     // batch call's zeroed PowerTable has them; the powers are written before
     // they are read.
-    PowerRecord PowerTable[kWorkingSlots];
-    for (int P = LowerBound; P <= UpperBound; ++P) PowerTable[P] = PowerRecord{0.0, 0.0, 0.0};
+    PowerTable Table;
+    Table.Zero(LowerBound, UpperBound);
     double Window[kWorkingSlots];
     Window[0] = 0.0;
-    body(PowerTable, Window);
+    body(Table, Window);
   }
 
   float Step(State& s, float x) const {
     float y = 0.0f;
-    WithScratch([&](PowerRecord* PowerTable, double* Window) {
-      StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, s.DominantCycle};
+    WithScratch([&](PowerTable& Table, double* Window) {
+      StreamCycleTail tail{response, LowerBound, UpperBound, Table, s.DominantCycle};
       y = front.Step(s.front, x, Window, tail);
     });
     return y;
   }
   void Update(const float* input, int count, float* output) {
-    WithScratch([&](PowerRecord* PowerTable, double* Window) {
-      StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, state.DominantCycle};
+    WithScratch([&](PowerTable& Table, double* Window) {
+      StreamCycleTail tail{response, LowerBound, UpperBound, Table, state.DominantCycle};
       for (int i = 0; i < count; ++i) output[i] = front.Step(state.front, input[i], Window, tail);
     });
   }
