@@ -73,13 +73,31 @@ inline double Estimate(const float* Newest, const double* Coefficients, int Leng
 // the one-step prediction sum_j Coefficients[j] x Window[Length + 1 - j]
 // (the same products of the adapted coefficients): it is handed to the tail
 // as Prefix, so the predictor need not form that chain a second time.
+//
+// The products are formed in one pass beside the adaptation (independent
+// of each other, so in whole vectors) and only then added, one after the
+// other: the chain of additions is then a short loop, which leaves the
+// processor's window room for the work that follows. The term j = 1 is
+// taken apart: it alone reads the newest sample, which a stream stored a
+// moment ago; read back inside a wide load, whose bytes only partly come
+// from that store, it would wait for the store to reach the cache instead
+// of being forwarded from it.
 inline double AdaptAndEstimateNext(const float* Newest, double* Coefficients, int Length,
                                    double step, double& Prefix) {
   double next = 0.0;
-  for (int j = 1; j < Length; ++j) {
-    Coefficients[j] = Coefficients[j] + step * static_cast<double>(Newest[Length - j - 1]);
-    next = next + Coefficients[j] * static_cast<double>(Newest[Length - j]);
+  if (Length > 1) {
+    Coefficients[1] = Coefficients[1] + step * static_cast<double>(Newest[Length - 2]);
+    next = next + Coefficients[1] * static_cast<double>(Newest[Length - 1]);
   }
+  double terms[kWorkingSlots];
+  for (int j = 2; j < Length; ++j) {
+    Coefficients[j] = Coefficients[j] + step * static_cast<double>(Newest[Length - j - 1]);
+    terms[j] = Coefficients[j] * static_cast<double>(Newest[Length - j]);
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+  for (int j = 2; j < Length; ++j) next = next + terms[j];
   Prefix = next;
   // Window[0], which is 0.
   Coefficients[Length] = Coefficients[Length] + step * 0.0;
