@@ -39,7 +39,7 @@ export interface FunctionInfo {
   readonly warmup: { readonly fixed: number; readonly parameter: number; readonly text: string };
   /** Indices of two parameters of which the first must not exceed the second, or null. */
   readonly ordered: readonly [number, number] | null;
-  readonly scale: 'input' | 'band_limited' | 'normalized' | 'period';
+  readonly scale: 'input' | 'band_limited' | 'normalized' | 'period' | 'power' | 'share';
   readonly scaleText: string;
 }
 

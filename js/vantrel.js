@@ -13,7 +13,7 @@ const OUT_OF_MEMORY = 3;
 // VantrelParameterInfo and VantrelFunctionInfo on wasm32 (4-byte pointers and
 // ints); js/wasm/layout_check.cpp fails the build if the header disagrees.
 const PARAMETER_SIZE = 28;
-const SCALES = ['input', 'band_limited', 'normalized', 'period'];
+const SCALES = ['input', 'band_limited', 'normalized', 'period', 'power', 'share'];
 // mallinfo() on wasm32: ten 4-byte counts; uordblks, the bytes in use, is the 8th.
 const MALLINFO_SIZE = 40;
 const MALLINFO_IN_USE = 28;

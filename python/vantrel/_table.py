@@ -44,7 +44,7 @@ class FunctionInfo(ctypes.Structure):
 
 
 # VantrelScale in its declaration order.
-SCALES = ("input", "band_limited", "normalized", "period")
+SCALES = ("input", "band_limited", "normalized", "period", "power", "share")
 
 
 @dataclass(frozen=True)
