@@ -11,8 +11,9 @@
            table, in the paragraph just before it
   lists    the status and scale names of include/vantrel_stream.h's enums,
            in order, in every status table of the pages and in the faces'
-           own lists of them; the stage table against scripts/test.d; every
-           path of a `tree` block (a layout) in the tree
+           own lists of them; the stage table against scripts/test.d
+  paths    every path of the tree named in backticks in the prose, in any
+           code block, or in a `tree` block (a layout), exists
   blocks   every fenced block whose info string carries the word `run` is
            run (see RUNNERS): a shell session (`$ ` lines, each followed by
            the output it prints; a trailing `# exit N` gives its status) or
@@ -384,6 +385,37 @@ def check_trees(path, problems):
     return checked
 
 
+TOP = ("bench", "cmake", "docs", "examples", "exports", "fuzz", "include", "js", "python", "r",
+       "scripts", "src", "tests", "tools", "web")
+TREE_PATH = re.compile(r"(?:^|(?<=[\s`'\"=(]))((?:%s)/[\w./*-]*)" % "|".join(TOP))
+
+
+def check_paths(path, problems):
+    """A path of the tree named in backticks in the prose, or anywhere in a
+    code block, exists (a glob may stand for several): a renamed folder or
+    file shows up on every page that names it, run or not."""
+    import glob
+    prose, blocks = parse(path)
+    places = []
+    for number, line in enumerate(prose, 1):
+        for span in re.findall(r"`([^`]+)`", line):
+            places += [(number, m.group(1)) for m in TREE_PATH.finditer(span)]
+    for block in blocks:
+        if block.language == "tree":
+            continue
+        for offset, line in enumerate(block.text.split("\n"), 1):
+            places += [(block.line + offset, m.group(1)) for m in TREE_PATH.finditer(line)]
+    checked = 0
+    for number, name in places:
+        name = name.rstrip(".,;:")
+        if "<" in name or "{" in name:
+            continue
+        checked += 1
+        if not glob.glob(os.path.join(ROOT, name)):
+            problems.append(f"{rel(path)}:{number}: {name} is not in the tree")
+    return checked
+
+
 # ---------------------------------------------------------------- blocks
 
 def session(text):
@@ -558,7 +590,7 @@ def main():
         return 0
 
     problems = []
-    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "tree paths": 0, "blocks": 0}
+    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "paths": 0, "blocks": 0}
     runner = Runner(args)
     if "lists" in checks:
         counts["face lists"] = face_lists(problems)
@@ -569,7 +601,7 @@ def main():
             counts["figures"] += check_figures(path, problems)
         if "lists" in checks:
             counts["tables"] += check_tables(path, problems)
-            counts["tree paths"] += check_trees(path, problems)
+            counts["paths"] += check_trees(path, problems) + check_paths(path, problems)
         if "blocks" in checks:
             counts["blocks"] += runner.run(parse(path)[1], problems)
     for problem in problems:
@@ -578,7 +610,7 @@ def main():
           f" checked; {len(problems)} problems")
     # A check that finds nothing to check is broken, not green (on the whole
     # tree; one page given by name may well have no figures).
-    owner = {"links": "links", "figures": "figures", "tables": "lists", "tree paths": "lists",
+    owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists",
              "face lists": "lists", "blocks": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]
     if empty:
