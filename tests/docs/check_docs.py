@@ -274,62 +274,39 @@ def header_enum(type_name):
 
 
 def face_lists(problems):
-    """The faces' own copies of the enums, each against the header."""
+    """The faces' own copies of the enums, each against the header: a table
+    of (file, pattern, what the pattern's first group holds, the header's
+    list)."""
     statuses = header_enum("VantrelStatus")
     scales = [n[len("VANTREL_SCALE_"):].lower() for n in header_enum("VantrelScale")]
+    quoted = lambda text: re.findall(r"[\"'](\w+)[\"']", text)
+    copies = [
+        ("python/vantrel/_table.py", r"^SCALES\s*=\s*\(([^)]*)\)", quoted, scales),
+        ("js/vantrel.js", r"^const SCALES\s*=\s*\[([^\]]*)\]", quoted, scales),
+        ("js/vantrel.d.ts", r"readonly scale:([^;]*);", quoted, scales),
+        ("python/vantrel/stream.py", r"^([A-Z_]+(?:,\s*[A-Z_]+)+)\s*=\s*range\(\d+\)",
+         lambda text: ["VANTREL_" + n.strip() for n in text.split(",")], statuses),
+        ("tools/vantrel/list.cpp", r"ScaleName\(VantrelScale scale\)\s*\{(.*?)\n\}",
+         lambda text: re.findall(r"case VANTREL_SCALE_\w+:\s*return \"(\w+)\";", text), scales),
+        ("tools/vantrel/list.cpp", r"ScaleName\(VantrelScale scale\)\s*\{(.*?)\n\}",
+         lambda text: [n.lower() for n in re.findall(r"case VANTREL_SCALE_(\w+):", text)], scales),
+    ]
     checked = 0
-
-    def read(path):
+    for path, pattern, names, want in copies:
         full = os.path.join(ROOT, path)
-        return open(full, encoding="utf-8").read() if os.path.exists(full) else None
-
-    def compare(where, got, want):
-        nonlocal checked
+        m = re.search(pattern, open(full, encoding="utf-8").read(), re.M | re.S) if os.path.exists(full) else None
         checked += 1
-        if got != want:
-            problems.append(f"{where}: {got} is not the header's {want}")
-
-    text = read("python/vantrel/_table.py")
-    if text is not None:
-        m = re.search(r"^SCALES\s*=\s*\(([^)]*)\)", text, re.M)
         if not m:
-            problems.append("python/vantrel/_table.py: no SCALES tuple")
-        else:
-            compare("python/vantrel/_table.py SCALES", re.findall(r"[\"'](\w+)[\"']", m.group(1)), scales)
-    text = read("js/vantrel.js")
-    if text is not None:
-        m = re.search(r"^const SCALES\s*=\s*\[([^\]]*)\]", text, re.M)
-        if not m:
-            problems.append("js/vantrel.js: no SCALES array")
-        else:
-            compare("js/vantrel.js SCALES", re.findall(r"[\"'](\w+)[\"']", m.group(1)), scales)
-        for name, value in re.findall(r"^const (OK|BAD_ARGUMENT|NOT_FINITE|OUT_OF_MEMORY|BAD_STATE) = (\d+);",
-                                      text, re.M):
-            compare(f"js/vantrel.js {name}", int(value), statuses.index("VANTREL_" + name))
-    text = read("js/vantrel.d.ts")
-    if text is not None:
-        m = re.search(r"readonly scale:([^;]*);", text)
-        if not m:
-            problems.append("js/vantrel.d.ts: no scale type")
-        else:
-            compare("js/vantrel.d.ts scale", re.findall(r"'(\w+)'", m.group(1)), scales)
-    text = read("python/vantrel/stream.py")
-    if text is not None:
-        m = re.search(r"^([A-Z_]+(?:,\s*[A-Z_]+)+)\s*=\s*range\((\d+)\)", text, re.M)
-        if not m:
-            problems.append("python/vantrel/stream.py: no status names = range(n)")
-        else:
-            compare("python/vantrel/stream.py statuses",
-                    ["VANTREL_" + n.strip() for n in m.group(1).split(",")], statuses)
-    text = read("tools/vantrel/list.cpp")
-    if text is not None:
-        m = re.search(r"ScaleName\(VantrelScale scale\)\s*\{(.*?)\n\}", text, re.S)
-        if not m:
-            problems.append("tools/vantrel/list.cpp: no ScaleName")
-        else:
-            pairs = re.findall(r"case VANTREL_SCALE_(\w+):\s*return \"(\w+)\";", m.group(1))
-            compare("tools/vantrel/list.cpp ScaleName", [b for _, b in pairs], scales)
-            compare("tools/vantrel/list.cpp ScaleName's cases", [a.lower() for a, _ in pairs], scales)
+            problems.append(f"{path}: no list matching {pattern}")
+        elif names(m.group(1)) != want:
+            problems.append(f"{path}: {names(m.group(1))} is not the header's {want}")
+    # The JavaScript package names the statuses it tests one constant each.
+    js = open(os.path.join(ROOT, "js", "vantrel.js"), encoding="utf-8").read()
+    for name, value in re.findall(r"^const (OK|BAD_ARGUMENT|NOT_FINITE|OUT_OF_MEMORY|BAD_STATE) = (\d+);",
+                                  js, re.M):
+        checked += 1
+        if int(value) != statuses.index("VANTREL_" + name):
+            problems.append(f"js/vantrel.js: {name} = {value}, the header's is {statuses.index('VANTREL_' + name)}")
     return checked
 
 
