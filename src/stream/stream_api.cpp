@@ -109,6 +109,7 @@ VantrelStatus VANTREL_CALL vantrel_update(VantrelStream* stream, const float* in
   if (stream == nullptr || count < 0) return VANTREL_BAD_ARGUMENT;
   if (count == 0) return VANTREL_OK;
   if (input == nullptr || output == nullptr) return VANTREL_BAD_ARGUMENT;
+  if (count > VANTREL_MAX_SAMPLES - stream->samples) return VANTREL_BAD_ARGUMENT;
   // Checked before anything is committed, so that a refused call leaves the
   // stream exactly as it was.
   if (!AllFinite(input, count)) return VANTREL_NOT_FINITE;
@@ -164,14 +165,16 @@ VantrelStatus VANTREL_CALL vantrel_load(const void* buffer, size_t size, Vantrel
   int parameters[VANTREL_MAX_PARAMETERS] = {};
   for (int i = 0; i < f->parameter_count; ++i) parameters[i] = reader.I32();
   const long long samples = reader.I64();
-  if (!reader.Ok() || samples < 0 || !ParametersValid(*f, parameters)) return VANTREL_BAD_STATE;
+  if (!reader.Ok() || samples < 0 || samples > VANTREL_MAX_SAMPLES ||
+      !ParametersValid(*f, parameters))
+    return VANTREL_BAD_STATE;
 
   VantrelStream* s = nullptr;
   const VantrelStatus opened = OpenChecked(function, parameters, &s);
   if (opened != VANTREL_OK) return opened;
   s->samples = samples;
-  s->operations->load(s, reader);
-  if (!reader.Ok() || reader.Position() != body - sizeof vantrel::kStateMagic) {
+  const bool producible = s->operations->load(s, reader);
+  if (!producible || !reader.Ok() || reader.Position() != body - sizeof vantrel::kStateMagic) {
     s->operations->destroy(s);
     return VANTREL_BAD_STATE;
   }

@@ -18,8 +18,8 @@
 
 namespace {
 
-// The largest sample count a stream may carry.
-constexpr long long kMaxSamples = 1LL << 62;
+constexpr long long kMaxSamples = VANTREL_MAX_SAMPLES;
+static_assert(kMaxSamples == 1LL << 62, "the bound the header documents");
 
 VantrelStream* Open(int function, const std::vector<int>& p) {
   VantrelStream* s = nullptr;
@@ -311,8 +311,8 @@ TEST(CraftedState, FieldsNoUpdateCanProduce) {
     }
     vantrel_close(loaded);
   }
-  EXPECT_EQ(taken, 17);
-  EXPECT_EQ(refused, 22);
+  EXPECT_EQ(taken, 18);
+  EXPECT_EQ(refused, 21);
 }
 
 }  // namespace
