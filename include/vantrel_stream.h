@@ -178,7 +178,8 @@ VANTREL_STREAM_API const VantrelFunctionInfo *VANTREL_CALL vantrel_function_info
 /* Values per output row of a function with these parameters (in the table's
  * order; NULL when it has none): 1 for the one-output functions, the number
  * of scanned periods for the cycle spectrum. -1 for an unknown function or
- * NULL parameters where some are needed. */
+ * NULL parameters for a function that has some. The parameters are not
+ * checked against their ranges. */
 VANTREL_STREAM_API int VANTREL_CALL vantrel_output_width(int function, const int *parameters);
 
 /* The batch form of any function in the table, from the same step code as
@@ -241,19 +242,22 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream *
                                                            float *output);
 
 /* Many streams, one sample each, in one call: stream i takes samples[i]
- * and writes outputs[i] and statuses[i], for i in 0 .. count-1. A refused
- * sample (NaN or infinite: VANTREL_NOT_FINITE), a NULL stream or a stream
- * whose rows are wider than one value (VANTREL_BAD_ARGUMENT) leaves that
- * stream and its output untouched, and the others go ahead. Returns
+ * and writes outputs[i] and statuses[i], for i in 0 .. count-1, exactly as
+ * vantrel_update(streams[i], &samples[i], 1, &outputs[i]) would. A refused
+ * sample (NaN or infinite: VANTREL_NOT_FINITE), a NULL stream, a stream
+ * whose rows are wider than one value or one already at
+ * VANTREL_MAX_SAMPLES (VANTREL_BAD_ARGUMENT) leaves that stream and its
+ * output untouched, and the others go ahead; statuses[i] says which. Returns
  * VANTREL_OK when every stream took its sample, else the first failing
- * status. NULL arrays or a negative count: VANTREL_BAD_ARGUMENT with
- * nothing done. Streams may be of any kinds and settings. Never allocates.
- * A stream may appear only once in one call. */
+ * status. NULL arrays (even with count 0) or a negative count:
+ * VANTREL_BAD_ARGUMENT with nothing done. Streams may be of any kinds and
+ * settings. Never allocates. A stream may appear only once in one call. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_update_each(VantrelStream *const *streams,
                                                                   const float *samples, int count,
                                                                   float *outputs,
                                                                   VantrelStatus *statuses);
-/* The same as vantrel_peek for each stream: commits nothing. */
+/* The same as vantrel_peek for each stream, with the statuses and refusals
+ * of vantrel_update_each: commits nothing. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream *const *streams,
                                                                 const float *samples, int count,
                                                                 float *outputs,

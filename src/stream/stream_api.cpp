@@ -1,5 +1,6 @@
 // The C interface of the stream library: argument checks against the
 // function table, the all-or-nothing update, and the saved-state envelope.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,22 @@ std::uint32_t StoredChecksum(const unsigned char* end) {
   return static_cast<std::uint32_t>(end[0]) | (static_cast<std::uint32_t>(end[1]) << 8) |
          (static_cast<std::uint32_t>(end[2]) << 16) | (static_cast<std::uint32_t>(end[3]) << 24);
 }
+
+// Values per output row: the table's output_width, or one per period of a
+// span of two parameters (none when the span is empty).
+int RowWidth(const VantrelFunctionInfo& f, const int* p) {
+  if (f.output_span_low < 0 || f.output_span_high < 0) return f.output_width;
+  const long long width =
+      static_cast<long long>(p[f.output_span_high]) - p[f.output_span_low] + 1;
+  return width < 0 ? 0 : width > INT_MAX ? INT_MAX : static_cast<int>(width);
+}
+
+int StreamWidth(const VantrelStream* s) {
+  return RowWidth(*vantrel_function_info(s->function), s->parameters);
+}
+
+// Whether one more sample stays within the bound on the sample count.
+bool RoomForOne(const VantrelStream* s) { return s->samples < VANTREL_MAX_SAMPLES; }
 
 bool AllFinite(const float* input, int count) {
   for (int i = 0; i < count; ++i)
@@ -122,6 +139,50 @@ VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream* stream, float next,
   if (!std::isfinite(next)) return VANTREL_NOT_FINITE;
   *output = stream->operations->peek(stream, next);
   return VANTREL_OK;
+}
+
+VantrelStatus VANTREL_CALL vantrel_update_each(VantrelStream* const* streams, const float* samples,
+                                               int count, float* outputs,
+                                               VantrelStatus* statuses) {
+  if (streams == nullptr || samples == nullptr || outputs == nullptr || statuses == nullptr ||
+      count < 0)
+    return VANTREL_BAD_ARGUMENT;
+  VantrelStatus first = VANTREL_OK;
+  for (int i = 0; i < count; ++i) {
+    VantrelStream* const s = streams[i];
+    VantrelStatus status = VANTREL_OK;
+    if (s == nullptr || StreamWidth(s) != 1 || !RoomForOne(s))
+      status = VANTREL_BAD_ARGUMENT;
+    else if (!std::isfinite(samples[i]))
+      status = VANTREL_NOT_FINITE;
+    else
+      s->operations->update(s, &samples[i], 1, &outputs[i]);
+    statuses[i] = status;
+    if (first == VANTREL_OK) first = status;
+  }
+  return first;
+}
+
+VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream* const* streams,
+                                             const float* samples, int count, float* outputs,
+                                             VantrelStatus* statuses) {
+  if (streams == nullptr || samples == nullptr || outputs == nullptr || statuses == nullptr ||
+      count < 0)
+    return VANTREL_BAD_ARGUMENT;
+  VantrelStatus first = VANTREL_OK;
+  for (int i = 0; i < count; ++i) {
+    const VantrelStream* const s = streams[i];
+    VantrelStatus status = VANTREL_OK;
+    if (s == nullptr || StreamWidth(s) != 1)
+      status = VANTREL_BAD_ARGUMENT;
+    else if (!std::isfinite(samples[i]))
+      status = VANTREL_NOT_FINITE;
+    else
+      outputs[i] = s->operations->peek(s, samples[i]);
+    statuses[i] = status;
+    if (first == VANTREL_OK) first = status;
+  }
+  return first;
 }
 
 VantrelStatus VANTREL_CALL vantrel_clone(const VantrelStream* stream, VantrelStream** copy) {
@@ -188,6 +249,16 @@ long long VANTREL_CALL vantrel_samples(const VantrelStream* stream) {
 
 int VANTREL_CALL vantrel_warmup(const VantrelStream* stream) {
   return stream == nullptr ? -1 : stream->warmup;
+}
+
+int VANTREL_CALL vantrel_width(const VantrelStream* stream) {
+  return stream == nullptr ? -1 : StreamWidth(stream);
+}
+
+int VANTREL_CALL vantrel_output_width(int function, const int* parameters) {
+  const VantrelFunctionInfo* f = vantrel_function_info(function);
+  if (f == nullptr || (f->parameter_count > 0 && parameters == nullptr)) return -1;
+  return RowWidth(*f, parameters);
 }
 
 int VANTREL_CALL vantrel_function(const VantrelStream* stream) {
