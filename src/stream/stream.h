@@ -40,6 +40,7 @@ struct VantrelStream {
   int parameters[VANTREL_MAX_PARAMETERS];
   long long samples;
   int warmup;
+  int width;  // values per output row, from the function table at opening
 };
 
 namespace vantrel {

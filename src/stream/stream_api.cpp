@@ -37,12 +37,22 @@ int WarmupOf(const VantrelFunctionInfo& f, const int* p) {
   return f.warmup_fixed + (f.warmup_parameter >= 0 ? p[f.warmup_parameter] : 0);
 }
 
+// Values per output row: the table's output_width, or one per period of a
+// span of two parameters (none when the span is empty).
+int RowWidth(const VantrelFunctionInfo& f, const int* p) {
+  if (f.output_span_low < 0 || f.output_span_high < 0) return f.output_width;
+  const long long width =
+      static_cast<long long>(p[f.output_span_high]) - p[f.output_span_low] + 1;
+  return width < 0 ? 0 : width > INT_MAX ? INT_MAX : static_cast<int>(width);
+}
+
 // Opens after the parameters were checked.
 VantrelStatus OpenChecked(int function, const int* parameters, VantrelStream** stream) {
   const VantrelFunctionInfo& f = *vantrel_function_info(function);
   VantrelStream* s = kOpeners[function](parameters);
   if (s == nullptr) return VANTREL_OUT_OF_MEMORY;
   s->warmup = WarmupOf(f, parameters);
+  s->width = RowWidth(f, parameters);
   *stream = s;
   return VANTREL_OK;
 }
@@ -59,19 +69,6 @@ void WriteState(const VantrelStream* s, StateWriter& w) {
 std::uint32_t StoredChecksum(const unsigned char* end) {
   return static_cast<std::uint32_t>(end[0]) | (static_cast<std::uint32_t>(end[1]) << 8) |
          (static_cast<std::uint32_t>(end[2]) << 16) | (static_cast<std::uint32_t>(end[3]) << 24);
-}
-
-// Values per output row: the table's output_width, or one per period of a
-// span of two parameters (none when the span is empty).
-int RowWidth(const VantrelFunctionInfo& f, const int* p) {
-  if (f.output_span_low < 0 || f.output_span_high < 0) return f.output_width;
-  const long long width =
-      static_cast<long long>(p[f.output_span_high]) - p[f.output_span_low] + 1;
-  return width < 0 ? 0 : width > INT_MAX ? INT_MAX : static_cast<int>(width);
-}
-
-int StreamWidth(const VantrelStream* s) {
-  return RowWidth(*vantrel_function_info(s->function), s->parameters);
 }
 
 // Whether one more sample stays within the bound on the sample count.
@@ -151,7 +148,7 @@ VantrelStatus VANTREL_CALL vantrel_update_each(VantrelStream* const* streams, co
   for (int i = 0; i < count; ++i) {
     VantrelStream* const s = streams[i];
     VantrelStatus status = VANTREL_OK;
-    if (s == nullptr || StreamWidth(s) != 1 || !RoomForOne(s))
+    if (s == nullptr || s->width != 1 || !RoomForOne(s))
       status = VANTREL_BAD_ARGUMENT;
     else if (!std::isfinite(samples[i]))
       status = VANTREL_NOT_FINITE;
@@ -173,7 +170,7 @@ VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream* const* streams
   for (int i = 0; i < count; ++i) {
     const VantrelStream* const s = streams[i];
     VantrelStatus status = VANTREL_OK;
-    if (s == nullptr || StreamWidth(s) != 1)
+    if (s == nullptr || s->width != 1)
       status = VANTREL_BAD_ARGUMENT;
     else if (!std::isfinite(samples[i]))
       status = VANTREL_NOT_FINITE;
@@ -252,7 +249,7 @@ int VANTREL_CALL vantrel_warmup(const VantrelStream* stream) {
 }
 
 int VANTREL_CALL vantrel_width(const VantrelStream* stream) {
-  return stream == nullptr ? -1 : StreamWidth(stream);
+  return stream == nullptr ? -1 : stream->width;
 }
 
 int VANTREL_CALL vantrel_output_width(int function, const int* parameters) {

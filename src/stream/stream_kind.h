@@ -72,6 +72,7 @@ struct StreamOf {
       kind->parameters[i] = i < parameter_count ? parameters[i] : 0;
     kind->samples = 0;
     kind->warmup = 0;  // set by the interface from the function table
+    kind->width = 0;   // likewise
     return kind;
   }
 };

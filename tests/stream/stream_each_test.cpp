@@ -115,7 +115,9 @@ TEST_F(StreamEach, EveryStreamGetsWhatSingleCallsGiveIt) {
     for (int pass = 0; pass < 2; ++pass) {
       const bool peek = pass == 0;
       std::vector<float> outputs(count, kUnwritten);
-      std::vector<VantrelStatus> statuses(count, static_cast<VantrelStatus>(-1));
+      // OUT_OF_MEMORY: a status that neither call gives, so an entry left
+      // unwritten shows.
+      std::vector<VantrelStatus> statuses(count, VANTREL_OUT_OF_MEMORY);
       const VantrelStatus returned =
           peek ? vantrel_peek_each(constant.data(), samples.data(), count, outputs.data(),
                                    statuses.data())
