@@ -4,6 +4,8 @@
 // scratch series: the filters' last values, the peak, the newest Length
 // normalized samples and the coefficients.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
@@ -22,12 +24,40 @@ struct FrontState {
   float peak = kInitialPeak;
   long long n = 0;
   double e = 0.0;  // the estimate of the next sample, as the core carries it
-  // The newest Length normalized samples, each stored twice, at head and
-  // head + Length, so that they always lie in order at history[head ..
-  // head + Length - 1], oldest first, without a shift per sample.
-  int head = 0;
-  float history[2 * VANTREL_MAX_LENGTH] = {};
-  double Coefficients[kWorkingSlots] = {};
+  int head = 0;  // see FrontArrays
+};
+
+// The arrays of the state, sized by Length and kept in the stream's own
+// block right after it, so that a stream of a short filter is small:
+// Coefficients slots 0 to Length (slot 0 unused), and the newest Length
+// normalized samples, each stored twice, at head and head + Length, so that
+// they always lie in order at history[head .. head + Length - 1], oldest
+// first, without a shift per sample.
+struct FrontArrays {
+  double* Coefficients;
+  float* history;
+
+  static std::size_t Bytes(int Length) {
+    return (static_cast<std::size_t>(Length) + 1) * sizeof(double) +
+           2 * static_cast<std::size_t>(Length) * sizeof(float);
+  }
+  // The arrays that begin at `at`, 8-byte aligned.
+  static FrontArrays At(void* at, int Length) {
+    double* coefficients = static_cast<double*>(at);
+    return {coefficients, reinterpret_cast<float*>(coefficients + Length + 1)};
+  }
+};
+
+// A copy of a stream's arrays for a peek, which steps the copy and drops it.
+struct FrontArraysCopy {
+  FrontArraysCopy(const FrontArrays& from, int Length) {
+    std::memcpy(Coefficients, from.Coefficients, (Length + 1) * sizeof(double));
+    std::memcpy(history, from.history, 2 * static_cast<std::size_t>(Length) * sizeof(float));
+  }
+  FrontArrays Arrays() { return {Coefficients, history}; }
+
+  double Coefficients[kWorkingSlots];
+  float history[2 * VANTREL_MAX_LENGTH];
 };
 
 struct Front {
@@ -42,32 +72,32 @@ struct Front {
   // the core's computed sample with the tail. Window is scratch whose slot 0
   // holds 0.0.
   template <class Tail>
-  float Step(FrontState& s, float x, double* Window, Tail& tail) const {
+  float Step(FrontState& s, const FrontArrays& a, float x, double* Window, Tail& tail) const {
     const float smoothed = SuperSmootherUpdate(smoother, s.smoother, HighpassUpdate(highpass, s.highpass, x));
     s.peak = RaisePeak(s.n == 0 ? kInitialPeak : DecayPeak(s.peak), smoothed);
     const float signal = Normalize(smoothed, s.peak);
     float y = 0.0f;
     if (Length > 0) {
-      s.history[s.head] = signal;
-      s.history[s.head + Length] = signal;
+      a.history[s.head] = signal;
+      a.history[s.head + Length] = signal;
       s.head = s.head + 1 == Length ? 0 : s.head + 1;
     }
     if (s.n >= Length) {
-      const float* Newest = s.history + s.head;
-      if (s.n == Length) s.e = Estimate(Newest, s.Coefficients, Length);
-      y = static_cast<float>(ComputedSample(Newest, Length, Mu, Window, s.Coefficients, s.e, tail));
+      const float* Newest = a.history + s.head;
+      if (s.n == Length) s.e = Estimate(Newest, a.Coefficients, Length);
+      y = static_cast<float>(ComputedSample(Newest, Length, Mu, Window, a.Coefficients, s.e, tail));
     }
     ++s.n;
     return y;
   }
 
-  void Save(const FrontState& s, StateWriter& w) const {
+  void Save(const FrontState& s, const FrontArrays& a, StateWriter& w) const {
     SaveHighpass(s.highpass, w);
     SaveSuperSmoother(s.smoother, w);
     w.F32(s.peak);
     w.F64(s.e);
-    for (int k = 0; k < Length; ++k) w.F32(s.history[s.head + k]);
-    for (int j = 1; j <= Length; ++j) w.F64(s.Coefficients[j]);
+    for (int k = 0; k < Length; ++k) w.F32(a.history[s.head + k]);
+    for (int j = 1; j <= Length; ++j) w.F64(a.Coefficients[j]);
   }
 
   // What the updates leave: the filters as in every chain of the two; the
@@ -77,7 +107,7 @@ struct Front {
   // last smoothed sample over the peak; the estimate and the coefficients
   // +0.0 until the first computed sample, and the last coefficient, adapted
   // from the window's slot 0 that holds 0, +0.0 or NaN for good.
-  bool Load(FrontState& s, StateReader& r, long long samples) const {
+  bool Load(FrontState& s, const FrontArrays& a, StateReader& r, long long samples) const {
     bool valid = LoadHighpass(s.highpass, r, samples);
     valid = LoadSuperSmoother(s.smoother, r, samples, SmootherInput::kHighpass) && valid;
     valid = valid && SameValue(s.smoother.previous, s.highpass.y1);
@@ -91,20 +121,20 @@ struct Front {
     valid = valid && ZeroBefore(s.e, samples, Length + 1LL);
     s.head = 0;
     for (int k = 0; k < Length; ++k) {
-      r.F32(s.history[k]);
-      s.history[k + Length] = s.history[k];
-      const float v = s.history[k];
+      r.F32(a.history[k]);
+      a.history[k + Length] = a.history[k];
+      const float v = a.history[k];
       valid = valid && (std::isnan(v) || (v >= -1.0f && v <= 1.0f)) &&
               ZeroBefore(v, samples, static_cast<long long>(Length) - k);
     }
     if (Length > 0 && samples > 0)
-      valid = valid && SameValue(s.history[Length - 1], Normalize(s.smoother.y1, s.peak));
+      valid = valid && SameValue(a.history[Length - 1], Normalize(s.smoother.y1, s.peak));
     for (int j = 1; j <= Length; ++j) {
-      r.F64(s.Coefficients[j]);
-      valid = valid && ZeroBefore(s.Coefficients[j], samples, Length + 1LL);
+      r.F64(a.Coefficients[j]);
+      valid = valid && ZeroBefore(a.Coefficients[j], samples, Length + 1LL);
     }
     if (Length > 0)
-      valid = valid && (PositiveZero(s.Coefficients[Length]) || std::isnan(s.Coefficients[Length]));
+      valid = valid && (PositiveZero(a.Coefficients[Length]) || std::isnan(a.Coefficients[Length]));
     s.n = samples;
     return valid;
   }
@@ -119,8 +149,15 @@ struct GriffithsPredictorStream : VantrelStream {
   using State = FrontState;
 
   GriffithsPredictorStream(int LowerBound, int UpperBound, int Length, int StepsAhead_)
-      : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {}
+      : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {
+    std::memset(static_cast<void*>(this + 1), 0, TrailingBytes());
+  }
   bool Ready() const { return true; }
+  static std::size_t TrailingBytesFor(int, int, int Length, int) { return FrontArrays::Bytes(Length); }
+  std::size_t TrailingBytes() const { return FrontArrays::Bytes(front.Length); }
+  FrontArrays Arrays() const {
+    return FrontArrays::At(const_cast<GriffithsPredictorStream*>(this) + 1, front.Length);
+  }
 
   // The tail of one step or of several, as the batch call chooses it.
   template <class Body>
@@ -136,18 +173,26 @@ struct GriffithsPredictorStream : VantrelStream {
       body(tail, Window);
     }
   }
-  float Step(State& s, float x) const {
+  float PeekNext(float x) const {
+    State copy = state;
+    FrontArraysCopy arrays(Arrays(), front.Length);
     float y = 0.0f;
-    WithTail([&](auto& tail, double* Window) { y = front.Step(s, x, Window, tail); });
+    WithTail([&](auto& tail, double* Window) {
+      y = front.Step(copy, arrays.Arrays(), x, Window, tail);
+    });
     return y;
   }
   void Update(const float* input, int count, float* output) {
+    const FrontArrays arrays = Arrays();
     WithTail([&](auto& tail, double* Window) {
-      for (int i = 0; i < count; ++i) output[i] = front.Step(state, input[i], Window, tail);
+      for (int i = 0; i < count; ++i)
+        output[i] = front.Step(state, arrays, input[i], Window, tail);
     });
   }
-  void Save(StateWriter& w) const { front.Save(state, w); }
-  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
+  void Save(StateWriter& w) const { front.Save(state, Arrays(), w); }
+  bool Load(StateReader& r, long long samples) {
+    return front.Load(state, Arrays(), r, samples);
+  }
 
   Front front;
   int StepsAhead;
@@ -185,7 +230,14 @@ struct DominantCycleStream : VantrelStream {
         shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
                           : nullptr),
         response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
-                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
+    std::memset(static_cast<void*>(this + 1), 0, TrailingBytes());
+  }
+  static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
+  std::size_t TrailingBytes() const { return FrontArrays::Bytes(front.Length); }
+  FrontArrays Arrays() const {
+    return FrontArrays::At(const_cast<DominantCycleStream*>(this) + 1, front.Length);
+  }
   DominantCycleStream(const DominantCycleStream& other)
       : VantrelStream(other),
         front(other.front),
@@ -213,29 +265,33 @@ struct DominantCycleStream : VantrelStream {
     body(Table, Window);
   }
 
-  float Step(State& s, float x) const {
+  float PeekNext(float x) const {
+    State copy = state;
+    FrontArraysCopy arrays(Arrays(), front.Length);
     float y = 0.0f;
     WithScratch([&](PowerTable& Table, double* Window) {
-      StreamCycleTail tail{response, LowerBound, UpperBound, Table, s.DominantCycle};
-      y = front.Step(s.front, x, Window, tail);
+      StreamCycleTail tail{response, LowerBound, UpperBound, Table, copy.DominantCycle};
+      y = front.Step(copy.front, arrays.Arrays(), x, Window, tail);
     });
     return y;
   }
   void Update(const float* input, int count, float* output) {
+    const FrontArrays arrays = Arrays();
     WithScratch([&](PowerTable& Table, double* Window) {
       StreamCycleTail tail{response, LowerBound, UpperBound, Table, state.DominantCycle};
-      for (int i = 0; i < count; ++i) output[i] = front.Step(state.front, input[i], Window, tail);
+      for (int i = 0; i < count; ++i)
+        output[i] = front.Step(state.front, arrays, input[i], Window, tail);
     });
   }
   void Save(StateWriter& w) const {
-    front.Save(state.front, w);
+    front.Save(state.front, Arrays(), w);
     w.F64(state.DominantCycle);
   }
   // The running value starts at 0 and moves by at most 2 toward a scanned
   // period at each computed sample: a whole number from 0 to UpperBound,
   // +0.0 until the first computed sample.
   bool Load(StateReader& r, long long samples) {
-    const bool valid = front.Load(state.front, r, samples);
+    const bool valid = front.Load(state.front, Arrays(), r, samples);
     r.F64(state.DominantCycle);
     const double v = state.DominantCycle;
     return valid && ZeroBefore(v, samples, front.Length + 1LL) && v >= 0.0 &&
