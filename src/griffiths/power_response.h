@@ -48,14 +48,15 @@ constexpr int LaneCount() {
   return static_cast<int>(sizeof(Lanes) / sizeof(double));
 }
 
-// The most vectors of a block, whose Re and Im stay in registers across all
-// taps beside the coefficient and a product: 2 x vectors + 2 registers. Six
-// of the sixteen 128-bit registers of x86-64 SSE2 or 256-bit of AVX2, three
-// of the eight of 32-bit x86, eight of the thirty-two of AVX-512 (more
-// would only lengthen a block that the scanned ranges rarely fill). In
-// WebAssembly (f64x2 with -msimd128) the engine maps the lanes onto the
-// host's registers and spills what it cannot hold: four measured fastest in
-// Node.
+// The most vectors of a block. Its Re and Im stay in registers across all
+// taps beside the coefficient and a product, 2 x vectors + 2 registers:
+// seven vectors fill the sixteen registers of x86-64 SSE2 and three the
+// eight of 32-bit x86; six leave AVX2 one spare; AVX-512's thirty-two
+// would hold fifteen, but six already keep its loads and additions busy and
+// wider blocks only leave more padding in the scanned ranges' last block.
+// In WebAssembly (f64x2 with -msimd128) the engine maps the lanes onto the
+// host's sixteen registers but keeps some for itself, so four: more spill.
+// bench/README.md has the measurements behind each choice.
 #if defined(__i386__) || defined(_M_IX86)
 constexpr TableLayout kSse2Layout{2, 3};
 #elif defined(__wasm__)
