@@ -43,6 +43,40 @@ void Generic(const AngleTable& table, const double* coefficients, double* power)
   vantrel::PowerFromTableWith<Wide, Most>(table, coefficients, power);
 }
 
+// A pair kernel runs two samples in one pass: each of its two places is
+// tested with the other given different coefficients.
+using PairKernel = void (*)(const AngleTable&, const double*, const double*, double*, double*);
+
+template <class Wide, int Most>
+void GenericPair(const AngleTable& table, const double* a, const double* b, double* power_a,
+                 double* power_b) {
+  vantrel::PowerPairFromTableWith<Wide, Most>(table, a, b, power_a, power_b);
+}
+#if defined(VANTREL_HAVE_WIDE_KERNELS)
+void Avx512Pair(const AngleTable& table, const double* a, const double* b, double* power_a,
+                double* power_b) {
+  vantrel::PowerPairFromTableAvx512(table, a, b, power_a, power_b);
+}
+#endif
+
+// Coefficients unlike any test's, for the other place of a pair.
+const double* OtherCoefficients() {
+  static double other[200];
+  for (int m = 0; m < 200; ++m) other[m] = 0.37 - 0.011 * m;
+  return other;
+}
+
+template <PairKernel Pair>
+void PairFirst(const AngleTable& table, const double* coefficients, double* power) {
+  double other[208];
+  Pair(table, coefficients, OtherCoefficients(), power, other);
+}
+template <PairKernel Pair>
+void PairSecond(const AngleTable& table, const double* coefficients, double* power) {
+  double other[208];
+  Pair(table, OtherCoefficients(), coefficients, other, power);
+}
+
 struct KernelUnderTest {
   std::string name;
   TableLayout layout;
@@ -61,6 +95,14 @@ std::vector<KernelUnderTest> KernelsUnderTest() {
   if (vantrel::ProcessorKernel() >= Kernel::kAvx512)
     kernels.push_back({"avx512", vantrel::kAvx512Layout, vantrel::PowerFromTableAvx512});
 #endif
+#if defined(VANTREL_HAVE_WIDE_KERNELS)
+  if (vantrel::ProcessorKernel() >= Kernel::kAvx512) {
+    kernels.push_back({"avx512 pair, first", vantrel::kAvx512Layout, PairFirst<Avx512Pair>});
+    kernels.push_back({"avx512 pair, second", vantrel::kAvx512Layout, PairSecond<Avx512Pair>});
+  }
+#endif
+  kernels.push_back({"pair of 2 lanes x 3, first", {2, 3}, PairFirst<GenericPair<vantrel::Double2, 3>>});
+  kernels.push_back({"pair of 4 lanes x 2, second", {4, 2}, PairSecond<GenericPair<vantrel::Double4, 2>>});
   kernels.push_back({"2 lanes x 1", {2, 1}, Generic<vantrel::Double2, 1>});
   kernels.push_back({"2 lanes x 2", {2, 2}, Generic<vantrel::Double2, 2>});
   kernels.push_back({"2 lanes x 3", {2, 3}, Generic<vantrel::Double2, 3>});
@@ -143,7 +185,7 @@ TEST(PowerResponse, BlocksCoverThePeriodsInNearlyEqualParts) {
     }
     ++layouts;
   }
-  EXPECT_GE(layouts, 8);
+  EXPECT_GE(layouts, 10);
 }
 
 // The peak search of every width against the scan it replaces: the first

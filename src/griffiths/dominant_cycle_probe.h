@@ -38,23 +38,43 @@ class CapturingTail {
   double sample(const float* Newest, double* Window, const double* Coefficients, int Length,
                 double Prefix) {
     const double out = tail_.sample(Newest, Window, Coefficients, Length, Prefix);
+    double power[kWorkingSlots];
+    if (index_ == probe_.At && periods_ > 0)
+      tail_.Response().Evaluate(Coefficients, Length, power);
+    Keep(Coefficients, power, out, true);
+    return out;
+  }
+  bool TakesPairs() const { return tail_.TakesPairs(); }
+  double samples(const double* A, const double* B, int Length, double& First) {
+    const double out = tail_.samples(A, B, Length, First);
+    // The powers as the pair evaluates them. The table's running powers are
+    // the second sample's by now; the first sample's are formed here as the
+    // step forms them.
+    double power_a[kWorkingSlots], power_b[kWorkingSlots];
+    if ((index_ == probe_.At || index_ + 1 == probe_.At) && periods_ > 0)
+      tail_.Response().EvaluatePair(A, B, Length, power_a, power_b);
+    Keep(A, power_a, First, false);
+    Keep(B, power_b, out, true);
+    return out;
+  }
+
+ private:
+  void Keep(const double* Coefficients, const double* power, double out, bool table_is_its) {
     if (index_++ == probe_.At) {
       probe_.Captured = true;
       for (int m = 0; m < kWorkingSlots; ++m) probe_.Coefficients[m] = Coefficients[m];
-      double power[kWorkingSlots];
-      if (periods_ > 0) tail_.Response().Evaluate(Coefficients, Length, power);
       for (int k = 0; k < periods_; ++k) {
         probe_.Power[lower_ + k] = power[k];
-        probe_.Running[lower_ + k] = tail_.Table().Power[lower_ + k];
+        probe_.Running[lower_ + k] =
+            table_is_its ? tail_.Table().Power[lower_ + k]
+                         : power[k] + 0.9 * tail_.Table().Weighted[lower_ + k];
       }
       probe_.Previous = last_;
       probe_.DominantCycle = out;
     }
     last_ = out;
-    return out;
   }
 
- private:
   DominantCycleTail tail_;
   DominantCycleProbe& probe_;
   int lower_;

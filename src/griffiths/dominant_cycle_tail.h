@@ -36,19 +36,18 @@ inline int ScannedPeriods(int LowerBound, int UpperBound) {
   return LowerBound <= UpperBound ? UpperBound - LowerBound + 1 : 0;
 }
 
-// One computed sample of the dominant cycle, the step that the batch call and
-// the stream both run: the power of every period LowerBound to UpperBound
-// into the table, the strongest of them (strictly greater: ties go to the
-// lowest period and a NaN never wins), and DominantCycle moved from Previous
-// toward it by at most 2. The table's records LowerBound to UpperBound must
-// hold zeros in their spare and weighted terms.
-inline double DominantCycleStep(const PowerResponse& response, int LowerBound, int UpperBound,
-                                const double* Coefficients, int Length, PowerTable& Table,
-                                double Previous) {
+// The rest of a computed sample once the response is evaluated: the
+// running power of every period LowerBound to UpperBound into the table
+// from Power (0.1 / Denom per scanned period), the strongest of them
+// (strictly greater: ties go to the lowest period and a NaN never wins), and
+// DominantCycle moved from Previous toward it by at most 2. The table's
+// records LowerBound to UpperBound must hold zeros in their spare and
+// weighted terms.
+inline double DominantCycleFromPower(const PowerResponse& response, int LowerBound,
+                                     int UpperBound, const double* Power, PowerTable& Table,
+                                     double Previous) {
   double PeakPeriod = Previous;
   if (LowerBound <= UpperBound) {
-    double Power[kWorkingSlots];  // 0.1 / Denom per scanned period
-    response.Evaluate(Coefficients, Length, Power);
     const int peak = response.RunningPowerAndPeak(Power, Table.Weighted + LowerBound,
                                                   Table.Power + LowerBound);
     if (peak >= 0) PeakPeriod = static_cast<double>(LowerBound + peak);
@@ -57,6 +56,33 @@ inline double DominantCycleStep(const PowerResponse& response, int LowerBound, i
   const double Lower = Previous - kMaxSlew;
   const double t = Upper < PeakPeriod ? Upper : PeakPeriod;
   return Lower > t ? Lower : t;
+}
+
+// One computed sample of the dominant cycle, the step that the batch call and
+// the stream both run: the power of every scanned period, then
+// DominantCycleFromPower.
+inline double DominantCycleStep(const PowerResponse& response, int LowerBound, int UpperBound,
+                                const double* Coefficients, int Length, PowerTable& Table,
+                                double Previous) {
+  double Power[kWorkingSlots];
+  if (LowerBound <= UpperBound) response.Evaluate(Coefficients, Length, Power);
+  return DominantCycleFromPower(response, LowerBound, UpperBound, Power, Table, Previous);
+}
+
+// Two consecutive computed samples, from their two sets of coefficients:
+// the same as two steps, with both responses evaluated in one pass over the
+// table where the kernel does that. Returns the second sample's value and
+// leaves the first's in First.
+inline double DominantCycleTwoSteps(const PowerResponse& response, int LowerBound,
+                                    int UpperBound, const double* CoefficientsA,
+                                    const double* CoefficientsB, int Length, PowerTable& Table,
+                                    double Previous, double& First) {
+  double PowerA[kWorkingSlots];
+  double PowerB[kWorkingSlots];
+  if (LowerBound <= UpperBound)
+    response.EvaluatePair(CoefficientsA, CoefficientsB, Length, PowerA, PowerB);
+  First = DominantCycleFromPower(response, LowerBound, UpperBound, PowerA, Table, Previous);
+  return DominantCycleFromPower(response, LowerBound, UpperBound, PowerB, Table, First);
 }
 
 // The batch call's tail: its own angle table and PowerTable for the call.
@@ -84,6 +110,15 @@ class DominantCycleTail {
                 int Length, double /*Prefix*/) {
     DominantCycle_ = DominantCycleStep(response_, LowerBound_, UpperBound_, Coefficients, Length,
                                        PowerTable_, DominantCycle_);
+    return DominantCycle_;
+  }
+
+  // Whether two consecutive samples are worth handing over together.
+  bool TakesPairs() const { return response_.EvaluatesPairs(); }
+  // Two consecutive samples, A then B: B's value, A's in First.
+  double samples(const double* A, const double* B, int Length, double& First) {
+    DominantCycle_ = DominantCycleTwoSteps(response_, LowerBound_, UpperBound_, A, B, Length,
+                                           PowerTable_, DominantCycle_, First);
     return DominantCycle_;
   }
 

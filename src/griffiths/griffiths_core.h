@@ -62,26 +62,53 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
   if constexpr (Tail::kReadsOnlyCoefficients) {
     // A tail that reads nothing but the coefficients lets the adaptation
     // of the next sample run before this sample's tail: it needs only this
-    // sample's coefficients and estimate, and writes the other of two
-    // sets, so the processor overlaps its chain of additions with the
-    // tail's work instead of waiting for it at every sample.
+    // sample's coefficients and estimate, and writes another set, so the
+    // processor overlaps its chain of additions with the tail's work
+    // instead of waiting for it at every sample. A tail that takes two
+    // samples at once gets them in pairs, the sample after them adapted
+    // first for the same reason.
     if (Count <= Length) return;
-    double Other[kWorkingSlots] = {};
-    double* now = Coefficients;  // this sample's, once adapted
-    double* next = Other;
-    auto adapt = [&](int i, double* from, double* to) {
+    double Second[kWorkingSlots] = {};
+    double Third[kWorkingSlots] = {};
+    // sets[0]: this sample's coefficients, once adapted; the others free.
+    double* sets[3] = {Coefficients, Second, Third};
+    auto adapt = [&](int i, const double* from, double* to) {
       const float* Newest = SignalSeries + (i - Length + 1);
       const double step = (static_cast<double>(Newest[Length - 1]) - e) * Mu;
       e = AdaptInto(Newest, from, to, Length, step);
     };
-    if (Length > 0) adapt(Length, next, now);  // from zeros
-    for (int i = Length; i < Count; ++i) {
-      if (Length > 0 && i + 1 < Count) adapt(i + 1, now, next);
-      Output[i] = static_cast<float>(
-          tail.sample(SignalSeries + (i - Length + 1), Window, now, Length, 0.0));
-      double* const done = now;
-      now = next;
-      next = done;
+    // Without taps the coefficients stay zero and nothing is adapted.
+    const bool adapts = Length > 0;
+    if (adapts) adapt(Length, Third, sets[0]);  // from zeros
+    const bool pairs = tail.TakesPairs();
+    int i = Length;
+    while (i < Count) {
+      double* const now = sets[0];
+      if (pairs && i + 1 < Count) {
+        double* const next = adapts ? sets[1] : now;
+        double* const after = sets[2];
+        if (adapts) adapt(i + 1, now, next);
+        if (adapts && i + 2 < Count) adapt(i + 2, next, after);
+        double first = 0.0;
+        const double second = tail.samples(now, next, Length, first);
+        Output[i] = static_cast<float>(first);
+        Output[i + 1] = static_cast<float>(second);
+        sets[0] = after;
+        sets[1] = now;
+        sets[2] = adapts ? next : sets[2];
+        if (!adapts) sets[0] = now;
+        i += 2;
+      } else {
+        double* const next = sets[1];
+        if (adapts && i + 1 < Count) adapt(i + 1, now, next);
+        Output[i] = static_cast<float>(
+            tail.sample(SignalSeries + (i - Length + 1), Window, now, Length, 0.0));
+        if (adapts) {
+          sets[0] = next;
+          sets[1] = now;
+        }
+        i += 1;
+      }
     }
   } else {
     for (int i = Length; i < Count; ++i)

@@ -19,7 +19,13 @@
 //   static constexpr bool kReadsOnlyCoefficients;
 // true for a tail that reads only Coefficients (and is handed Prefix 0.0):
 // the batch loop may then adapt the next sample before it calls this
-// sample's tail, into a second set of coefficients.
+// sample's tail, into a second set of coefficients. Such a tail provides
+// besides
+//   bool TakesPairs() const;
+//   double samples(const double* A, const double* B, int Length,
+//                  double& First);            two consecutive samples
+// and when TakesPairs, the batch loop hands it consecutive samples two at a
+// time (and the last alone when they are odd).
 #ifndef VANTREL_GRIFFITHS_STEP_H
 #define VANTREL_GRIFFITHS_STEP_H
 

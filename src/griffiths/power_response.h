@@ -127,6 +127,68 @@ VANTREL_ALWAYS_INLINE void PowerOfBlock(const double* block, const double* Coeff
     StorePower(sums[v].re, sums[v].im, Power + v * kLanes, stored - v * kLanes);
 }
 
+// The same block for two samples at once, A and B, each with its own
+// coefficients, sums and powers: each load of the table serves both, which
+// halves the table's traffic where it does not fit the first-level cache.
+// Each sample's sums are exactly those of PowerOfBlock.
+template <class Wide, int Vectors>
+VANTREL_ALWAYS_INLINE void PowerOfBlockPair(const double* block, const double* A,
+                                            const double* B, int Length, double* PowerA,
+                                            double* PowerB, int stored) {
+  constexpr int kLanes = LaneCount<Wide>();
+  constexpr int kWidth = Vectors * kLanes;
+  LaneSums<Wide> a[Vectors];
+  LaneSums<Wide> b[Vectors];
+  for (int m = 1; m <= Length; ++m, block += 2 * kWidth) {
+    const double ca = A[m];
+    const double cb = B[m];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#endif
+    for (int v = 0; v < Vectors; ++v) {
+      Wide cos_lanes, sin_lanes;
+      std::memcpy(&cos_lanes, block + v * kLanes, sizeof cos_lanes);
+      std::memcpy(&sin_lanes, block + kWidth + v * kLanes, sizeof sin_lanes);
+      a[v].re = (cos_lanes * ca) + a[v].re;
+      a[v].im = (sin_lanes * ca) + a[v].im;
+      b[v].re = (cos_lanes * cb) + b[v].re;
+      b[v].im = (sin_lanes * cb) + b[v].im;
+    }
+  }
+  for (int v = 0; v < Vectors && v * kLanes < stored; ++v) {
+    StorePower(a[v].re, a[v].im, PowerA + v * kLanes, stored - v * kLanes);
+    StorePower(b[v].re, b[v].im, PowerB + v * kLanes, stored - v * kLanes);
+  }
+}
+
+template <class Wide, int Most>
+VANTREL_ALWAYS_INLINE void PowerOfBlockPairOf(int vectors, const double* block, const double* A,
+                                              const double* B, int Length, double* PowerA,
+                                              double* PowerB, int stored) {
+  if (vectors == Most)
+    PowerOfBlockPair<Wide, Most>(block, A, B, Length, PowerA, PowerB, stored);
+  else if constexpr (Most > 1)
+    PowerOfBlockPairOf<Wide, Most - 1>(vectors, block, A, B, Length, PowerA, PowerB, stored);
+}
+
+template <class Wide, int Most>
+VANTREL_ALWAYS_INLINE void PowerPairFromTableWith(const AngleTable& table, const double* A,
+                                                  const double* B, double* PowerA,
+                                                  double* PowerB) {
+  const int Periods = table.Periods();
+  const TableLayout layout = table.Layout();
+  const int blocks = layout.Blocks(Periods);
+  int k = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const int vectors = layout.BlockVectors(Periods, b);
+    const int width = vectors * LaneCount<Wide>();
+    const int stored = Periods - k < width ? Periods - k : width;
+    PowerOfBlockPairOf<Wide, Most>(vectors, table.Block(k), A, B, table.Length(), PowerA + k,
+                                   PowerB + k, stored);
+    k += width;
+  }
+}
+
 // A block by its number of vectors, 1 to Most.
 template <class Wide, int Most>
 VANTREL_ALWAYS_INLINE void PowerOfBlockOf(int vectors, const double* block,
@@ -259,6 +321,15 @@ __attribute__((target("avx512f"))) inline void PowerFromTableAvx512(const AngleT
                                                                     double* Power) {
   PowerFromTableWith<Double8, kAvx512Layout.max_vectors>(table, Coefficients, Power);
 }
+// Two samples in one pass over the table: the AVX-512 registers hold both
+// samples' sums of a six-vector block (24 of 32), no other kernel's do.
+__attribute__((target("avx512f"))) inline void PowerPairFromTableAvx512(const AngleTable& table,
+                                                                        const double* A,
+                                                                        const double* B,
+                                                                        double* PowerA,
+                                                                        double* PowerB) {
+  PowerPairFromTableWith<Double8, kAvx512Layout.max_vectors>(table, A, B, PowerA, PowerB);
+}
 __attribute__((target("avx512f"))) inline int RunningPowerAndPeakAvx512(const double* Power,
                                                                         const double* Weighted,
                                                                         double* Running,
@@ -314,6 +385,26 @@ class PowerResponse {
     if (kernel_ == Kernel::kAvx2) return PowerFromTableAvx2(*table_, Coefficients, Power);
 #endif
     PowerFromTableSse2(*table_, Coefficients, Power);
+  }
+
+  // Whether EvaluatePair reads the table once for both samples; otherwise
+  // it is two evaluations.
+  bool EvaluatesPairs() const {
+#if defined(VANTREL_HAVE_WIDE_KERNELS)
+    return kernel_ == Kernel::kAvx512 && table_ != nullptr && table_->Available();
+#else
+    return false;
+#endif
+  }
+
+  // Evaluate for two sets of coefficients, the same bits as two calls.
+  void EvaluatePair(const double* A, const double* B, int Length, double* PowerA,
+                    double* PowerB) const {
+#if defined(VANTREL_HAVE_WIDE_KERNELS)
+    if (EvaluatesPairs()) return PowerPairFromTableAvx512(*table_, A, B, PowerA, PowerB);
+#endif
+    Evaluate(A, Length, PowerA);
+    Evaluate(B, Length, PowerB);
   }
 
   // RunningPowerAndPeakWith over the scanned periods, in the kernel's width.
