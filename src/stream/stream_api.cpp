@@ -1,5 +1,6 @@
 // The C interface of the stream library: argument checks against the
 // function table, the all-or-nothing update, and the saved-state envelope.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,8 @@ using Opener = VantrelStream* (*)(const int* parameters);
 constexpr Opener kOpeners[] = {
     vantrel::OpenHighpassStream,          vantrel::OpenSuperSmootherStream,
     vantrel::OpenSimplePredictorStream,   vantrel::OpenGriffithsPredictorStream,
-    vantrel::OpenDominantCycleStream,
+    vantrel::OpenDominantCycleStream,     vantrel::OpenCycleSpectrumStream,
+    vantrel::OpenCycleDominanceStream,
 };
 
 // Whether the parameters lie in the ranges the table gives.
@@ -119,7 +121,7 @@ VantrelStatus VANTREL_CALL vantrel_update(VantrelStream* stream, const float* in
 VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream* stream, float next, float* output) {
   if (stream == nullptr || output == nullptr) return VANTREL_BAD_ARGUMENT;
   if (!std::isfinite(next)) return VANTREL_NOT_FINITE;
-  *output = stream->operations->peek(stream, next);
+  stream->operations->peek(stream, next, output);
   return VANTREL_OK;
 }
 
@@ -185,6 +187,20 @@ long long VANTREL_CALL vantrel_samples(const VantrelStream* stream) {
 
 int VANTREL_CALL vantrel_warmup(const VantrelStream* stream) {
   return stream == nullptr ? -1 : stream->warmup;
+}
+
+int VANTREL_CALL vantrel_output_width(int function, const int* parameters) {
+  const VantrelFunctionInfo* f = vantrel_function_info(function);
+  if (f == nullptr) return -1;
+  if (f->output_span_low < 0 || f->output_span_high < 0) return f->output_width;
+  if (parameters == nullptr) return -1;
+  const long long width = static_cast<long long>(parameters[f->output_span_high]) -
+                          parameters[f->output_span_low] + 1;
+  return width < 0 ? 0 : width > INT_MAX ? INT_MAX : static_cast<int>(width);
+}
+
+int VANTREL_CALL vantrel_width(const VantrelStream* stream) {
+  return stream == nullptr ? -1 : vantrel_output_width(stream->function, stream->parameters);
 }
 
 int VANTREL_CALL vantrel_function(const VantrelStream* stream) {
