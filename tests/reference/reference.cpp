@@ -209,6 +209,21 @@ void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, 
   GriffithsDominantCycle(Input, LowerBound, UpperBound, Length, Count, Output, &observer);
 }
 
+double CycleShare(const double* PowerTable, int LowerBound, int UpperBound) {
+  double MaxPower = 0.0;
+  for (int P = LowerBound; P <= UpperBound; ++P)
+    if (PowerTable[P] > MaxPower) MaxPower = PowerTable[P];
+  if (!(MaxPower > 0.0)) return std::nan("");
+  if (std::isinf(MaxPower)) {
+    int infinite = 0;
+    for (int P = LowerBound; P <= UpperBound; ++P) infinite += std::isinf(PowerTable[P]) ? 1 : 0;
+    return 1.0 / infinite;
+  }
+  double Sum = 0.0;
+  for (int P = LowerBound; P <= UpperBound; ++P) Sum = Sum + PowerTable[P];
+  return MaxPower / Sum;
+}
+
 namespace {
 
 // Every computed sample's powers, by period, from the dominant cycle above.
@@ -223,21 +238,7 @@ struct PowerRows : PowerObserver {
             static_cast<float>(PowerTable[P]);
       return;
     }
-    double MaxPower = 0.0;
-    for (int P = LowerBound; P <= UpperBound; ++P)
-      if (PowerTable[P] > MaxPower) MaxPower = PowerTable[P];
-    double share;
-    if (!(MaxPower > 0.0)) {
-      share = std::nan("");
-    } else if (std::isinf(MaxPower)) {
-      int infinite = 0;
-      for (int P = LowerBound; P <= UpperBound; ++P) infinite += std::isinf(PowerTable[P]) ? 1 : 0;
-      share = 1.0 / infinite;
-    } else {
-      double Sum = 0.0;
-      for (int P = LowerBound; P <= UpperBound; ++P) Sum = Sum + PowerTable[P];
-      share = MaxPower / Sum;
-    }
+    const double share = CycleShare(PowerTable, LowerBound, UpperBound);
     Output[index] = static_cast<float>(share);
   }
   int LowerBound, UpperBound;

@@ -40,6 +40,8 @@ void CycleSpectrum(const float* Input, int LowerBound, int UpperBound, int Lengt
 // strongest is infinite; +0.0 in the warm-up.
 void CycleDominance(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
                     float* Output);
+// That share as a double, from a power table indexed by period.
+double CycleShare(const double* PowerTable, int LowerBound, int UpperBound);
 
 }  // namespace reference
 
