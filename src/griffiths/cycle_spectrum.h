@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "griffiths/dominant_cycle_tail.h"
+#include "series_fill.h"
 
 namespace vantrel {
 

@@ -1,5 +1,5 @@
 // Streams of the two Griffiths functions: the filters' steps, the gain
-// control and the core's computed sample of src/griffiths/, with the tail
+// control and the computed sample of griffiths_step.h, with the tail
 // of each function, over a state that holds what the batch call keeps in its
 // scratch series: the filters' last values, the peak, the newest Length
 // normalized samples and the coefficients.
@@ -8,7 +8,7 @@
 #include "griffiths/cycle_spectrum.h"
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
-#include "griffiths/griffiths_core.h"
+#include "griffiths/griffiths_step.h"
 #include "griffiths/predictor_tail.h"
 #include "stream/filter_state_format.h"
 #include "stream/shared_angle_table.h"
