@@ -79,13 +79,14 @@ const VantrelFunctionInfo kFunctions[] = {
      "Power of every period from lower to upper, the numbers the dominant cycle is chosen from.",
      3, kDominantCycleParameters, 0, 2, "the first length rows are +0.0 in every value", 0, 1,
      VANTREL_SCALE_POWER,
-     "0.1 / Denom of each period, 0 or more; +infinity where the response vanishes", kNone, 0,
+     "0.1 / Denom of each period: 0 or more, +infinity where the response vanishes, NaN "
+     "once the coefficients are", kNone, 0,
      1, "power_"},
     {"cycle_dominance", "CycleDominance", nullptr,
      "Share of the scanned power held by the strongest period: 1 for one pure cycle.", 3,
      kDominantCycleParameters, 0, 2, "the first length outputs are +0.0", 0, 1,
      VANTREL_SCALE_SHARE,
-     "a share from 1/(upper - lower + 1) to 1; NaN when no period has a power above 0", 1,
+     "a share from 1/(upper - lower + 1) to 1; NaN when no power is above 0 or one is NaN", 1,
      kNone, kNone, nullptr},
 };
 
