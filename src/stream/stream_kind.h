@@ -22,7 +22,8 @@ namespace vantrel {
 //   float Step(State& state, float x) const;        used by Peek, or for rows
 //                                                   of several values
 //   void StepRow(State& state, float x, float* row) const;
-//   void Save(StateWriter&) const;  void Load(StateReader&, long long samples);
+//   void Save(StateWriter&) const;
+//   bool Load(StateReader&, long long samples);   false: no update gives it
 // A copy constructor that takes its own hold on anything shared (a clone).
 template <class Kind>
 struct StreamOf {
@@ -55,8 +56,8 @@ struct StreamOf {
   static void Save(const VantrelStream* s, StateWriter& writer) {
     static_cast<const Kind*>(s)->Save(writer);
   }
-  static void Load(VantrelStream* s, StateReader& reader) {
-    static_cast<Kind*>(s)->Load(reader, s->samples);
+  static bool Load(VantrelStream* s, StateReader& reader) {
+    return static_cast<Kind*>(s)->Load(reader, s->samples);
   }
   static void Destroy(VantrelStream* s) {
     static_cast<Kind*>(s)->~Kind();
@@ -83,6 +84,7 @@ struct StreamOf {
       kind->parameters[i] = i < parameter_count ? parameters[i] : 0;
     kind->samples = 0;
     kind->warmup = 0;  // set by the interface from the function table
+    kind->width = 0;   // likewise
     return kind;
   }
 };
