@@ -29,7 +29,7 @@ node_tests() {
 (cd "$root/js" && VANTREL_WASM_BUILD=$dir VANTREL_JOBS=$jobs node scripts/build.mjs) >"$dir.build.log" 2>&1 ||
   { tail -40 "$dir.build.log"; exit 1; }
 module=$dir/js/wasm/vantrel.wasm
-check "power-response kernels give the direct bits in wasm" \
+check "power-response kernels give the direct bits, the cycle spectrum the reference's, in wasm" \
   bash -c "cd '$dir/js/wasm' && ctest --no-tests=error --output-on-failure >'$dir.ctest.log' 2>&1 || { cat '$dir.ctest.log'; false; }"
 
 imports=$(wasm-objdump -x -j Import "$module" | sed -n 's/.*<- //p' | tr '\n' ' ')

@@ -622,7 +622,9 @@ class List(unittest.TestCase):
         return functions
 
     def test_json_holds_every_field_of_the_table(self):
-        expected = self.library_table()
+        # The entries with an export of vantrel.h; the others are not the
+        # tool's yet.
+        expected = [f for f in self.library_table() if f["batch_name"] is not None]
         listed = table()
         self.assertEqual(len(listed), 5)
         self.assertEqual(len(listed), len(expected))
