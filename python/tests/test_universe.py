@@ -200,6 +200,9 @@ def test_numpy_scalars_give_the_bits_of_their_float32_values(cls, kind):
 
 
 def test_the_bar_goes_to_the_library_once():
+    library = stream._library
+    assert _universe._EACH == {"update": library.vantrel_update_each,
+                               "peek": library.vantrel_peek_each}
     calls = []
     each = _universe._EACH["update"]
 

@@ -1,6 +1,5 @@
 """Universe: one stream per symbol, every bar in one library call."""
 
-import ctypes
 import inspect
 import json
 import struct
@@ -37,40 +36,6 @@ class RefusedPrices(ValueError):
 def _pandas():
     import pandas
     return pandas
-
-
-def _fallback_each(name):
-    """vantrel_update_each or vantrel_peek_each, one stream at a time, for a stream
-    library built before they existed: the same contract, one call per stream."""
-    from . import stream as _stream
-
-    update, peek = _stream._update_one, _stream._peek_one
-
-    def each(streams, samples, count, outputs, statuses):
-        pointers = (ctypes.c_void_p * count).from_address(streams)
-        inputs = (ctypes.c_float * count).from_address(samples)
-        results = (ctypes.c_float * count).from_address(outputs)
-        codes = (ctypes.c_int * count).from_address(statuses)
-        first = OK
-        for i in range(count):
-            if name == "update":
-                status = update(ctypes.c_void_p(pointers[i]), ctypes.byref(inputs, 4 * i), 1,
-                                ctypes.byref(results, 4 * i))
-            else:
-                status = peek(pointers[i], inputs[i], ctypes.byref(results, 4 * i))
-            codes[i] = status
-            if status and not first:
-                first = status
-        return first
-
-    return each
-
-
-def _each(name):
-    from . import stream as _stream
-
-    export = getattr(_stream._library, f"vantrel_{name}_each", None)
-    return export if export is not None else _fallback_each(name)
 
 
 class Universe:
@@ -355,9 +320,12 @@ def _restore(function, values, symbols, states):
     return Universe._restore(function, values, symbols, states)
 
 
+# vantrel_update_each and vantrel_peek_each, by the name of the method.
 _EACH = {}
 
 
 def _bind():
-    _EACH["update"] = _each("update")
-    _EACH["peek"] = _each("peek")
+    from . import stream as _stream
+
+    _EACH["update"] = _stream._library.vantrel_update_each
+    _EACH["peek"] = _stream._library.vantrel_peek_each
