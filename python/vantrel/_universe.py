@@ -1,6 +1,7 @@
 """Universe: one stream per symbol, every bar in one library call."""
 
 import inspect
+import itertools
 import json
 import struct
 import sys
@@ -70,7 +71,7 @@ class Universe:
     """
 
     __slots__ = ("_cls", "_values", "_streams", "_symbols", "_slots", "_pointers",
-                 "_lookup", "_last_index", "_last_positions", "__weakref__")
+                 "_lookup", "_last_index", "_last_positions", "_last_keys", "__weakref__")
 
     def __init__(self, function, **parameters):
         from . import stream as _stream
@@ -101,6 +102,7 @@ class Universe:
         self._lookup = None
         self._last_index = None
         self._last_positions = None
+        self._last_keys = None
 
     # -- membership ---------------------------------------------------------
 
@@ -178,9 +180,11 @@ class Universe:
         symbols = list(bar.keys())
         prices = _series.as_series(np.fromiter(bar.values(), dtype=np.float64,
                                                count=len(symbols)))
-        slots = self._slots
-        positions = np.fromiter((slots.get(s, -1) for s in symbols), dtype=np.intp,
-                                count=len(symbols))
+        last = self._last_keys
+        if last is not None and symbols == last[0]:
+            return symbols, last[1], prices, last[2]
+        positions = np.fromiter(map(self._slots.get, symbols, itertools.repeat(-1)),
+                                dtype=np.intp, count=len(symbols))
         return symbols, None, prices, positions
 
     def _run(self, bar, name):
@@ -207,9 +211,13 @@ class Universe:
             kept = ~np.isin(fresh, refused)
             self._add([names[i] for i in np.flatnonzero(kept)],
                       [opened[i] for i in np.flatnonzero(kept)])
-        elif index is not None and not fresh.size:
-            self._last_index, self._last_positions = index, positions
         result = self._series(outputs, index, symbols)
+        if not fresh.size:
+            # The next bar of the same symbols skips the lookup.
+            if symbols is None:
+                self._last_index, self._last_positions = index, positions
+            elif self._last_keys is None or self._last_keys[0] is not symbols:
+                self._last_keys = (symbols, result.index, positions)
         if refused.size:
             outputs[refused] = np.nan
             labels = (list(index[refused]) if index is not None
