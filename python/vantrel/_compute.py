@@ -16,8 +16,6 @@ import numpy as np
 
 from ._library import library, stream_library
 
-OK, BAD_ARGUMENT, NOT_FINITE, OUT_OF_MEMORY, BAD_STATE = range(5)
-
 FLOAT32 = np.dtype(np.float32)
 char_from_buffer = ctypes.c_char.from_buffer
 addressof = ctypes.addressof
@@ -42,6 +40,8 @@ def status_text(status):
 def check(status, what):
     """Raise for a status other than OK (None, from a batch export, is OK)."""
     if status:
+        from .stream import OUT_OF_MEMORY  # the status names live with the streams
+
         if status == OUT_OF_MEMORY:
             raise MemoryError(f"{what}: {status_text(status)}")
         raise ValueError(f"{what}: {status_text(status)}")

@@ -11,8 +11,9 @@ import numpy as np
 
 from . import _series
 from ._compute import FLOAT32, address
+# The stream module imports this one at its end, when these are defined.
+from .stream import NOT_FINITE, OK
 
-OK, BAD_ARGUMENT, NOT_FINITE = 0, 1, 2
 _MAGIC = b"VNTRLUNI"
 _VERSION = 1
 _HEADER = struct.Struct("<8sII")  # magic, version, length of the JSON description
