@@ -217,7 +217,10 @@ function looksNumeric(text, marks) {
   if (parseNumber(text, marks).result !== NOT_A_NUMBER) return true;
   const bare = withoutCurrency(text);
   if (bare !== '' && parseNumber(bare, marks).result !== NOT_A_NUMBER) return true;
-  return !isWord(text) && numberAdvice(text, marks) !== '';
+  if (!isWord(text) && numberAdvice(text, marks) !== '') return true;
+  // Digits and number marks only ("12,34.5", badly grouped): a number
+  // written wrong, which the value's own error names, not a column name.
+  return /^[+-]?[\d.,' ]*\d[\d.,' ]*$/.test(text);
 }
 
 // ---- cells -------------------------------------------------------------------
