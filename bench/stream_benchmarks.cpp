@@ -1,8 +1,9 @@
 // The stream library beside the batch functions: cost per committed sample
 // at piece sizes 1 and 1,000 against the batch cost per computed sample on
 // the same series, the cost of calling the batch function again on the whole
-// history for each new sample against one update, and the memory of many
-// streams of one setting.
+// history for each new sample against one update, the memory of many
+// streams of one setting, and a universe of 5,000 streams given a bar in
+// one vantrel_update_each call against one vantrel_update per stream.
 //
 //   scripts/bench stream
 #include <cstdio>
@@ -111,6 +112,62 @@ void UpdatePerNewSample(benchmark::State& state, Function f) {
   vantrel_close(s);
 }
 
+// A universe of 5,000 streams of one setting, past their warm-up, each
+// given one new sample per bar: in one vantrel_update_each call against one
+// vantrel_update per stream. Time per stream.
+constexpr int kUniverse = 5000;
+
+struct Universe {
+  explicit Universe(const Function& f) : streams(kUniverse), samples(kUniverse), outputs(kUniverse),
+                                         statuses(kUniverse) {
+    std::vector<float> scratch(100);
+    for (int i = 0; i < kUniverse; ++i) {
+      vantrel_open(f.index, f.parameters.data(), &streams[i]);
+      // Each stream at another place of the series, past the warm-up.
+      vantrel_update(streams[i], Input().data() + i % 1000, 100, scratch.data());
+    }
+  }
+  ~Universe() {
+    for (VantrelStream* s : streams) vantrel_close(s);
+  }
+  // The next bar's prices, a different one per stream.
+  void NextBar() {
+    bar = (bar + 1) % 1000;
+    for (int i = 0; i < kUniverse; ++i) samples[i] = Input()[1100 + (bar + i) % 3000];
+  }
+  std::vector<VantrelStream*> streams;
+  std::vector<float> samples;
+  std::vector<float> outputs;
+  std::vector<VantrelStatus> statuses;
+  int bar = 0;
+};
+
+void UniverseUpdateEach(benchmark::State& state, Function f) {
+  Universe u(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    u.NextBar();
+    state.ResumeTiming();
+    vantrel_update_each(u.streams.data(), u.samples.data(), kUniverse, u.outputs.data(),
+                        u.statuses.data());
+    benchmark::DoNotOptimize(u.outputs.data());
+  }
+  PerSample(state, kUniverse);
+}
+
+void UniverseUpdateOneByOne(benchmark::State& state, Function f) {
+  Universe u(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    u.NextBar();
+    state.ResumeTiming();
+    for (int i = 0; i < kUniverse; ++i)
+      u.statuses[i] = vantrel_update(u.streams[i], &u.samples[i], 1, &u.outputs[i]);
+    benchmark::DoNotOptimize(u.outputs.data());
+  }
+  PerSample(state, kUniverse);
+}
+
 long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -161,6 +218,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((name + "/update-per-new-sample").c_str(), UpdatePerNewSample, f)
         ->Unit(benchmark::kNanosecond);
+  }
+  for (VantrelFunction index : {VANTREL_FUNCTION_HIGHPASS, VANTREL_FUNCTION_DOMINANT_CYCLE}) {
+    const Function f = Functions()[index];
+    const std::string name = vantrel_function_info(index)->name;
+    benchmark::RegisterBenchmark((name + "/universe:5000/update_each").c_str(), UniverseUpdateEach, f)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/universe:5000/update-one-by-one").c_str(),
+                                 UniverseUpdateOneByOne, f)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -111,8 +111,9 @@ def test_values_past_a_sound_limit_need_raw(name, parameter, limit, past):
     function = TABLE[name]
     values = dict(function.defaults(), **others, **{parameter: past})
     direct = np.empty_like(x)
-    getattr(library(), function.batch_name)(x, *[values[p.name] for p in function.parameters],
-                                            x.size, direct)
+    getattr(library(), function.batch_name)(x.ctypes.data,
+                                            *[values[p.name] for p in function.parameters],
+                                            x.size, direct.ctypes.data)
     assert_same_bits(call(name, x, **values, **LIBRARY), direct)
 
 

@@ -58,7 +58,7 @@ cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=O
 cc -O2 -I"$root/include" -o "$native/save_states" "$root/js/test/native/save_states.c" \
   -L"$native/src" -lvantrel_stream -Wl,-rpath,"$native/src" || exit 1
 export VANTREL_WASM_BUILD=$dir VANTREL_NATIVE_SAVER=$native/save_states
-check "the package's tests" node_tests js "$root/js" test/batch.test.mjs test/stream.test.mjs test/pack.test.mjs
+check "the package's tests" node_tests js "$root/js" test/batch.test.mjs test/stream.test.mjs test/universe.test.mjs test/pack.test.mjs
 
 # The page: its npm dependencies (uPlot, esbuild, puppeteer-core), its build, Chromium.
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error && node build.mjs) >"$dir.web-build.log" 2>&1 ||

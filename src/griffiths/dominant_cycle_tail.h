@@ -5,7 +5,7 @@
 #define VANTREL_DOMINANT_CYCLE_TAIL_H
 
 #include "griffiths/angle_table.h"
-#include "griffiths/griffiths_core.h"
+#include "griffiths/griffiths_step.h"
 #include "griffiths/power_response.h"
 
 namespace vantrel {

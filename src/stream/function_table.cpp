@@ -36,7 +36,12 @@ const VantrelParameterInfo kGriffithsPredictorParameters[] = {
     // which never adapts: either predicts 0.0 at every sample.
     {"length", "number of adaptive coefficients (and warm-up samples)", 40, 2,
      VANTREL_MAX_LENGTH, 0, VANTREL_MAX_LENGTH},
-    {"steps_ahead", "samples to extrapolate ahead", 1, 1, kAll, kAny, kAll},
+    // A computed sample extrapolates steps_ahead times, so its cost grows
+    // with steps_ahead: the sound range stops at VANTREL_MAX_STEPS_AHEAD
+    // (five of the longest cycles a window can hold), which bounds one
+    // sample for every stream opened within these ranges. The raw range is
+    // the batch function's: any int.
+    {"steps_ahead", "samples to extrapolate ahead", 1, 1, VANTREL_MAX_STEPS_AHEAD, kAny, kAll},
 };
 
 const VantrelParameterInfo kDominantCycleParameters[] = {

@@ -1,11 +1,13 @@
 // Streams of the two Griffiths functions: the filters' steps, the gain
-// control and the core's computed sample of src/griffiths/, with the tail
+// control and the computed sample of griffiths_step.h, with the tail
 // of each function, over a state that holds what the batch call keeps in its
 // scratch series: the filters' last values, the peak, the newest Length
 // normalized samples and the coefficients.
+#include <cmath>
+
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
-#include "griffiths/griffiths_core.h"
+#include "griffiths/griffiths_step.h"
 #include "griffiths/predictor_tail.h"
 #include "stream/filter_state_format.h"
 #include "stream/shared_angle_table.h"
@@ -68,15 +70,43 @@ struct Front {
     for (int j = 1; j <= Length; ++j) w.F64(s.Coefficients[j]);
   }
 
-  void Load(FrontState& s, StateReader& r, long long samples) const {
-    LoadHighpass(s.highpass, r, samples);
-    LoadSuperSmoother(s.smoother, r, samples);
-    s.peak = r.F32();
-    s.e = r.F64();
+  // What the updates leave: the filters as in every chain of the two; the
+  // peak 0.1 before the first sample and after it positive (never NaN, at
+  // least the last smoothed sample's magnitude); the normalized samples in
+  // -1 to 1 or NaN, +0.0 where no sample has come yet, the newest one the
+  // last smoothed sample over the peak; the estimate and the coefficients
+  // +0.0 until the first computed sample, and the last coefficient, adapted
+  // from the window's slot 0 that holds 0, +0.0 or NaN for good.
+  bool Load(FrontState& s, StateReader& r, long long samples) const {
+    bool valid = LoadHighpass(s.highpass, r, samples);
+    valid = LoadSuperSmoother(s.smoother, r, samples, SmootherInput::kHighpass) && valid;
+    valid = valid && SameValue(s.smoother.previous, s.highpass.y1);
+    r.F32(s.peak);
+    if (samples == 0)
+      valid = valid && SameValue(s.peak, kInitialPeak);
+    else
+      valid = valid && s.peak > 0.0f &&
+              (std::isnan(s.smoother.y1) || s.peak >= std::fabs(s.smoother.y1));
+    r.F64(s.e);
+    valid = valid && ZeroBefore(s.e, samples, Length + 1LL);
     s.head = 0;
-    for (int k = 0; k < Length; ++k) s.history[k] = s.history[k + Length] = r.F32();
-    for (int j = 1; j <= Length; ++j) s.Coefficients[j] = r.F64();
+    for (int k = 0; k < Length; ++k) {
+      r.F32(s.history[k]);
+      s.history[k + Length] = s.history[k];
+      const float v = s.history[k];
+      valid = valid && (std::isnan(v) || (v >= -1.0f && v <= 1.0f)) &&
+              ZeroBefore(v, samples, static_cast<long long>(Length) - k);
+    }
+    if (Length > 0 && samples > 0)
+      valid = valid && SameValue(s.history[Length - 1], Normalize(s.smoother.y1, s.peak));
+    for (int j = 1; j <= Length; ++j) {
+      r.F64(s.Coefficients[j]);
+      valid = valid && ZeroBefore(s.Coefficients[j], samples, Length + 1LL);
+    }
+    if (Length > 0)
+      valid = valid && (PositiveZero(s.Coefficients[Length]) || std::isnan(s.Coefficients[Length]));
     s.n = samples;
+    return valid;
   }
 
   HighpassCoefficients highpass;
@@ -117,7 +147,7 @@ struct GriffithsPredictorStream : VantrelStream {
     });
   }
   void Save(StateWriter& w) const { front.Save(state, w); }
-  void Load(StateReader& r, long long samples) { front.Load(state, r, samples); }
+  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
 
   Front front;
   int StepsAhead;
@@ -201,9 +231,15 @@ struct DominantCycleStream : VantrelStream {
     front.Save(state.front, w);
     w.F64(state.DominantCycle);
   }
-  void Load(StateReader& r, long long samples) {
-    front.Load(state.front, r, samples);
-    state.DominantCycle = r.F64();
+  // The running value starts at 0 and moves by at most 2 toward a scanned
+  // period at each computed sample: a whole number from 0 to UpperBound,
+  // +0.0 until the first computed sample.
+  bool Load(StateReader& r, long long samples) {
+    const bool valid = front.Load(state.front, r, samples);
+    r.F64(state.DominantCycle);
+    const double v = state.DominantCycle;
+    return valid && ZeroBefore(v, samples, front.Length + 1LL) && v >= 0.0 &&
+           v <= static_cast<double>(UpperBound) && v == std::floor(v) && !std::signbit(v);
   }
 
   Front front;

@@ -24,10 +24,10 @@ struct StreamOperations {
   // The kind's state after the common header, field by field.
   void (*save)(const VantrelStream* stream, StateWriter& writer);
   // Reads the kind's state into a freshly opened stream of the same
-  // parameters. Every bit pattern of the fields is a state the kind can
-  // run; whether there were the right number of them is the reader's to
-  // say.
-  void (*load)(VantrelStream* stream, StateReader& reader);
+  // parameters (its sample count already set); false when a field lies
+  // outside what the kind's updates can produce. Whether there were the
+  // right number of fields is the reader's to say.
+  bool (*load)(VantrelStream* stream, StateReader& reader);
   void (*destroy)(VantrelStream* stream);
 };
 
@@ -40,6 +40,7 @@ struct VantrelStream {
   int parameters[VANTREL_MAX_PARAMETERS];
   long long samples;
   int warmup;
+  int width;  // values per output row, from the function table at opening
 };
 
 namespace vantrel {

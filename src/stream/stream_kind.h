@@ -20,7 +20,8 @@ namespace vantrel {
 //                                                   not take what it needs
 //   void Update(const float* input, int count, float* output);
 //   float Step(State& state, float x) const;        used by Peek
-//   void Save(StateWriter&) const;  void Load(StateReader&, long long samples);
+//   void Save(StateWriter&) const;
+//   bool Load(StateReader&, long long samples);   false: no update gives it
 // A copy constructor that takes its own hold on anything shared (a clone).
 template <class Kind>
 struct StreamOf {
@@ -43,8 +44,8 @@ struct StreamOf {
   static void Save(const VantrelStream* s, StateWriter& writer) {
     static_cast<const Kind*>(s)->Save(writer);
   }
-  static void Load(VantrelStream* s, StateReader& reader) {
-    static_cast<Kind*>(s)->Load(reader, s->samples);
+  static bool Load(VantrelStream* s, StateReader& reader) {
+    return static_cast<Kind*>(s)->Load(reader, s->samples);
   }
   static void Destroy(VantrelStream* s) {
     static_cast<Kind*>(s)->~Kind();
@@ -71,6 +72,7 @@ struct StreamOf {
       kind->parameters[i] = i < parameter_count ? parameters[i] : 0;
     kind->samples = 0;
     kind->warmup = 0;  // set by the interface from the function table
+    kind->width = 0;   // likewise
     return kind;
   }
 };

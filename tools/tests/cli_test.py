@@ -571,7 +571,7 @@ class Parameters(ToolTestCase):
             (["dominant-cycle", "--lower", "30", "--upper", "20"],
              "--lower 30 is above --upper 20: nothing would be scanned and every output would "
              "be 0; --raw passes them to the library as they are", True),
-            (["griffiths-predictor", "--steps-ahead", "0"], "--steps-ahead 0 is outside 1 or more",
+            (["griffiths-predictor", "--steps-ahead", "0"], "--steps-ahead 0 is outside 1 to 1000",
              True),
             (["griffiths-predictor", "--length", "200"], "--length 200 is outside 2 to 199", False),
         ]
