@@ -124,9 +124,13 @@ static SEXP C_output_width(SEXP function, SEXP parameters) {
  * Whole series.
  * ------------------------------------------------------------------------ */
 
-/* The batch form of a table entry: the one place that knows the exports'
- * argument lists. */
+/* The batch form of a table entry. Without vantrel_run in the library's
+ * sources (see configure), the batch exports by table index: the one place
+ * that knows their argument lists. */
 static VantrelStatus run_by_index(int f, const int *p, const float *in, int n, float *out) {
+#ifdef VANTREL_R_RUN
+  return vantrel_run(f, p, in, n, out);
+#else
   switch (f) {
     case VANTREL_FUNCTION_HIGHPASS: Highpass(in, p[0], n, out); return VANTREL_OK;
     case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in, p[0], n, out); return VANTREL_OK;
@@ -139,6 +143,7 @@ static VantrelStatus run_by_index(int f, const int *p, const float *in, int n, f
       return VANTREL_OK;
   }
   return VANTREL_BAD_ARGUMENT;
+#endif
 }
 
 static int count_of(R_xlen_t length, const char *what) {
