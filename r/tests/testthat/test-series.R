@@ -7,6 +7,7 @@ test_that("each input class comes back as itself, on the same index", {
   cases <- list(
     xts = close,
     zoo = zoo::as.zoo(close),
+    zoo_numbered = zoo::zoo(values, seq_along(values) * 10),
     ts = stats::ts(values, start = c(2013, 1), frequency = 252),
     ts_monthly = stats::ts(values, start = c(1780, 1), frequency = 12),
     numeric = values,
@@ -62,4 +63,27 @@ test_that("the warm-up entries, and only they, are NA by default", {
   expect_identical(sum(is.na(simple_predictor(close))), 3L)
   expect_identical(sum(is.na(dominant_cycle(close, length = 25))), 25L)
   expect_identical(sum(is.na(griffiths_predictor(close[1:10], length = 40))), 10L)
+})
+
+test_that("a function with wider rows gives one column per value, named from the table", {
+  wide <- Filter(function(name) {
+    entry <- vantrel:::.entry(name)
+    vantrel:::.width(entry, entry$parameters$default) > 1L
+  }, table_names())
+  skip_if(length(wide) == 0L, "no function of the table has rows wider than one value")
+  close <- zoo::na.locf(prices_xts()$Close)
+  for (name in wide) {
+    entry <- vantrel:::.entry(name)
+    defaults <- entry$parameters$default
+    width <- vantrel:::.width(entry, defaults)
+    result <- call_function(name, close, defaults, warmup = "keep")
+    expect_s3_class(result, "xts")
+    expect_identical(ncol(result), width, label = name)
+    low <- defaults[[entry$output_span_low + 1L]]
+    expect_identical(colnames(result),
+                     paste0(entry$column_prefix, "_", seq(low, length.out = width)), label = name)
+    # The same rows as the stream's, value for value.
+    s <- stream_open(name)
+    expect_same_floats(zoo::coredata(result), stream_update(s, as.numeric(close)), name)
+  }
 })
