@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "fixtures/close_powers.h"
-#include "griffiths/dominant_cycle_probe.h"
 #include "griffiths/power_response.h"
 #include "reference/reference.h"
+#include "support/cycle_scan_seam.h"
 #include "support/bits.h"
 #include "support/series.h"
 
@@ -302,7 +302,7 @@ class KeptPowers : public reference::PowerObserver {
 
 // The numbers behind the output, at chosen samples of real series: the
 // power response the library evaluates (by the kernel this machine takes,
-// and by every block width and the direct form from the same coefficients),
+// and by every kernel and the direct form from the same coefficients),
 // the running powers of its PowerTable and the estimates it moves between,
 // bit for bit against the literal reference's. A fault in the last bit of
 // one power changes the output only when it changes the strongest period;
@@ -332,31 +332,32 @@ TEST(PowerResponse, PowersAtASampleEqualTheReference) {
                                         want_out.data(), want);
       const std::string where = "lower " + std::to_string(c.lower) + ", upper " +
                                 std::to_string(c.upper) + ", Length " + std::to_string(c.length);
+      const std::vector<testing_support::ScannedSample> scanned = testing_support::ScanEverySample(
+          in.data(), c.lower, c.upper, c.length, count, got_out.data());
+      ASSERT_TRUE(testing_support::SeriesMatch(want_out, got_out)) << where;
+      ASSERT_EQ(scanned.size(), static_cast<size_t>(count - c.length)) << where;
       for (int sample : at) {
-        vantrel::DominantCycleProbe probe;
-        probe.At = sample;
-        vantrel::ProbeDominantCycle(in.data(), c.lower, c.upper, c.length, count, got_out.data(),
-                                    probe);
+        const testing_support::ScannedSample& got = scanned[sample - c.length];
+        const double previous =
+            sample == c.length ? 0.0 : scanned[sample - c.length - 1].dominant_cycle;
         const KeptPowers::Kept* kept = want.At(sample);
-        ASSERT_TRUE(probe.Captured && kept != nullptr) << where << ", sample " << sample;
-        ASSERT_TRUE(testing_support::SeriesMatch(want_out, got_out)) << where;
-        EXPECT_TRUE(SameDoubleBits(kept->previous, probe.Previous)) << where << ", " << sample;
-        EXPECT_TRUE(SameDoubleBits(kept->dominant_cycle, probe.DominantCycle))
+        ASSERT_TRUE(kept != nullptr) << where << ", sample " << sample;
+        EXPECT_TRUE(SameDoubleBits(kept->previous, previous)) << where << ", " << sample;
+        EXPECT_TRUE(SameDoubleBits(kept->dominant_cycle, got.dominant_cycle))
             << where << ", sample " << sample;
 
         const int periods = c.upper - c.lower + 1;
         double kernel[200];
-        auto expect_reference_bits = [&](const char* what, const double* got) {
+        auto expect_reference_bits = [&](const char* what, const double* values) {
           for (int k = 0; k < periods; ++k, ++compared) {
             const double w = kept->power[c.lower + k];
-            ASSERT_TRUE(SameDoubleBits(w, got[k]))
+            ASSERT_TRUE(SameDoubleBits(w, values[k]))
                 << what << " at period " << c.lower + k << ", sample " << sample << ", " << where
-                << ": " << w << " vs " << got[k];
+                << ": " << w << " vs " << values[k];
           }
         };
-        expect_reference_bits("running power", probe.Running + c.lower);
-        expect_reference_bits("power of the library's kernel", probe.Power + c.lower);
-        const double* coefficients = probe.Coefficients;
+        expect_reference_bits("the library's power", got.power.data());
+        const double* coefficients = got.coefficients.data();
         vantrel::PowerDirect(c.lower, coefficients, c.length, periods, kernel);
         expect_reference_bits("direct power", kernel);
         for (const KernelUnderTest& k : kernels) {
@@ -367,8 +368,8 @@ TEST(PowerResponse, PowersAtASampleEqualTheReference) {
       }
     }
   }
-  // 9 cases x 2 series x 4 samples x (3 + the kernels) forms x their periods.
-  EXPECT_GE(compared, 2 * 4 * (3 + static_cast<long long>(kernels.size())) *
+  // 9 cases x 2 series x 4 samples x (2 + the kernels) forms x their periods.
+  EXPECT_GE(compared, 2 * 4 * (2 + static_cast<long long>(kernels.size())) *
                           (39 + 1 + 17 + 31 + 5 + 15 + 31 + 50 + 199));
 }
 

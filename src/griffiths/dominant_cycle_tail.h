@@ -36,22 +36,36 @@ inline int ScannedPeriods(int LowerBound, int UpperBound) {
   return LowerBound <= UpperBound ? UpperBound - LowerBound + 1 : 0;
 }
 
+// What the peak search chose: the strongest power (0.0 when none exceeds
+// it) and its period (the estimate moved from, when none does).
+struct CyclePeak {
+  double MaxPower;
+  double PeakPeriod;
+};
+
 // The rest of a computed sample once the response is evaluated: the
 // running power of every period LowerBound to UpperBound into the table
 // from Power (0.1 / Denom per scanned period), the strongest of them
 // (strictly greater: ties go to the lowest period and a NaN never wins), and
 // DominantCycle moved from Previous toward it by at most 2. The table's
 // records LowerBound to UpperBound must hold zeros in their spare and
-// weighted terms.
+// weighted terms. The running powers stay there, the very doubles the
+// search compared, and the search's choice goes to *peak when it is given:
+// the cycle spectrum and its dominance are read from them.
 inline double DominantCycleFromPower(const PowerResponse& response, int LowerBound,
                                      int UpperBound, const double* Power, PowerTable& Table,
-                                     double Previous) {
+                                     double Previous, CyclePeak* peak = nullptr) {
   double PeakPeriod = Previous;
+  double MaxPower = 0.0;
   if (LowerBound <= UpperBound) {
-    const int peak = response.RunningPowerAndPeak(Power, Table.Weighted + LowerBound,
-                                                  Table.Power + LowerBound);
-    if (peak >= 0) PeakPeriod = static_cast<double>(LowerBound + peak);
+    const int strongest = response.RunningPowerAndPeak(Power, Table.Weighted + LowerBound,
+                                                       Table.Power + LowerBound);
+    if (strongest >= 0) {
+      PeakPeriod = static_cast<double>(LowerBound + strongest);
+      MaxPower = Table.Power[LowerBound + strongest];
+    }
   }
+  if (peak != nullptr) *peak = CyclePeak{MaxPower, PeakPeriod};
   const double Upper = Previous + kMaxSlew;
   const double Lower = Previous - kMaxSlew;
   const double t = Upper < PeakPeriod ? Upper : PeakPeriod;
@@ -63,10 +77,10 @@ inline double DominantCycleFromPower(const PowerResponse& response, int LowerBou
 // DominantCycleFromPower.
 inline double DominantCycleStep(const PowerResponse& response, int LowerBound, int UpperBound,
                                 const double* Coefficients, int Length, PowerTable& Table,
-                                double Previous) {
+                                double Previous, CyclePeak* peak = nullptr) {
   double Power[kWorkingSlots];
   if (LowerBound <= UpperBound) response.Evaluate(Coefficients, Length, Power);
-  return DominantCycleFromPower(response, LowerBound, UpperBound, Power, Table, Previous);
+  return DominantCycleFromPower(response, LowerBound, UpperBound, Power, Table, Previous, peak);
 }
 
 // Two consecutive computed samples, from their two sets of coefficients:
@@ -122,9 +136,19 @@ class DominantCycleTail {
     return DominantCycle_;
   }
 
-  // For the test seam (dominant_cycle_probe.h): what the last sample used.
   const PowerResponse& Response() const { return response_; }
-  const PowerTable& Table() const { return PowerTable_; }
+
+ protected:
+  // The same sample, keeping the search's choice: the cycle spectrum's and
+  // the dominance's tails (cycle_spectrum.h).
+  double SampleWithPeak(const double* Coefficients, int Length, CyclePeak& peak) {
+    DominantCycle_ = DominantCycleStep(response_, LowerBound_, UpperBound_, Coefficients, Length,
+                                       PowerTable_, DominantCycle_, &peak);
+    return DominantCycle_;
+  }
+  const PowerTable& Powers() const { return PowerTable_; }
+  int LowerBound() const { return LowerBound_; }
+  int UpperBound() const { return UpperBound_; }
 
  private:
   int LowerBound_;

@@ -15,19 +15,34 @@
 
 namespace vantrel {
 
-template <class Tail>
-void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
-                   float* Output, Tail& tail) {
+// Where the core puts its outputs, one row per sample:
+//   void WarmUp(int i);              row i is a warm-up row
+//   void Store(int i, double value); row i from the tail's result
+//   void Fill(int Count, float v);   every entry of Count rows
+// The exports' rows are single floats, the nearest to the tail's result;
+// wider rows (the cycle spectrum) are written from what the tail kept.
+struct SeriesRows {
+  float* Output;
+  void WarmUp(int i) const { Output[i] = 0.0f; }
+  void Store(int i, double value) const { Output[i] = static_cast<float>(value); }
+  void Fill(int Count, float value) const { FillSeries(Output, Count, value); }
+};
+
+// False only when the scratch series could not be had (every entry is then
+// a quiet NaN).
+template <class Tail, class Rows>
+bool GriffithsCoreRows(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                       const Rows& rows, Tail& tail) {
   if (!LengthInRange(Length)) {
-    FillOutOfRange(Output, Count);
-    return;
+    rows.Fill(Count, kOutOfRangeValue);
+    return true;
   }
   // PeakSeries, SignalSeries, HighpassSeries, SmoothedSeries, in that order.
   ScratchSeries<4> scratch(Count);
-  if (Count <= 0) return;
+  if (Count <= 0) return true;
   if (!scratch.Complete()) {
-    FillAllocationFailure(Output, Count);
-    return;
+    rows.Fill(Count, kAllocationFailureValue);
+    return false;
   }
   float* const PeakSeries = scratch[0];
   float* const SignalSeries = scratch[1];
@@ -53,13 +68,13 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     peak = RaisePeak(i == 0 ? kInitialPeak : DecayPeak(peak), s);
     PeakSeries[i] = peak;
     SignalSeries[i] = Normalize(s, peak);
-    if (i < Length) Output[i] = 0.0f;
+    if (i < Length) rows.WarmUp(i);
   }
   // The estimate of the current sample from the coefficients of the
   // previous computed sample. The first computed sample forms it from its
   // window; every later one receives it from the previous sample's pass.
   double e = Count > Length ? Estimate(SignalSeries + 1, Coefficients, Length) : 0.0;
-  if constexpr (Tail::kReadsOnlyCoefficients) {
+  if constexpr (ReadsOnlyCoefficients<Tail>::value) {
     // A tail that reads nothing but the coefficients lets the adaptation
     // of the next sample run before this sample's tail: it needs only this
     // sample's coefficients and estimate, and writes another set, so the
@@ -67,7 +82,7 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     // instead of waiting for it at every sample. A tail that takes two
     // samples at once gets them in pairs, the sample after them adapted
     // first for the same reason.
-    if (Count <= Length) return;
+    if (Count <= Length) return true;
     double Second[kWorkingSlots] = {};
     double Third[kWorkingSlots] = {};
     // sets[0]: this sample's coefficients, once adapted; the others free.
@@ -85,26 +100,25 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     while (i < Count) {
       double* const now = sets[0];
       if (pairs && i + 1 < Count) {
-        double* const next = adapts ? sets[1] : now;
-        double* const after = sets[2];
-        if (adapts) adapt(i + 1, now, next);
-        if (adapts && i + 2 < Count) adapt(i + 2, next, after);
+        if (adapts) {
+          adapt(i + 1, now, sets[1]);
+          if (i + 2 < Count) adapt(i + 2, sets[1], sets[2]);
+        }
         double first = 0.0;
-        const double second = tail.samples(now, next, Length, first);
-        Output[i] = static_cast<float>(first);
-        Output[i + 1] = static_cast<float>(second);
-        sets[0] = after;
-        sets[1] = now;
-        sets[2] = adapts ? next : sets[2];
-        if (!adapts) sets[0] = now;
+        const double second = tail.samples(now, adapts ? sets[1] : now, Length, first);
+        rows.Store(i, first);
+        rows.Store(i + 1, second);
+        if (adapts) {
+          sets[0] = sets[2];
+          sets[2] = sets[1];
+          sets[1] = now;
+        }
         i += 2;
       } else {
-        double* const next = sets[1];
-        if (adapts && i + 1 < Count) adapt(i + 1, now, next);
-        Output[i] = static_cast<float>(
-            tail.sample(SignalSeries + (i - Length + 1), Window, now, Length, 0.0));
+        if (adapts && i + 1 < Count) adapt(i + 1, now, sets[1]);
+        rows.Store(i, tail.sample(SignalSeries + (i - Length + 1), Window, now, Length, 0.0));
         if (adapts) {
-          sets[0] = next;
+          sets[0] = sets[1];
           sets[1] = now;
         }
         i += 1;
@@ -112,9 +126,17 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     }
   } else {
     for (int i = Length; i < Count; ++i)
-      Output[i] = static_cast<float>(ComputedSample(SignalSeries + (i - Length + 1), Length, Mu,
-                                                    Window, Coefficients, e, tail));
+      rows.Store(i, ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window,
+                                   Coefficients, e, tail));
   }
+  return true;
+}
+
+template <class Tail>
+bool GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                   float* Output, Tail& tail) {
+  return GriffithsCoreRows(Input, LowerBound, UpperBound, Length, Count, SeriesRows{Output},
+                           tail);
 }
 
 }  // namespace vantrel

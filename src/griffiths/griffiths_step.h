@@ -16,7 +16,7 @@
 // Window itself: a tail that works on the window (the predictor, from its
 // second step on) fills slots 1 to Length, Window[j] = Newest[j - 1], and
 // slot 0 holds 0.0 for the whole call. Prefix: see AdaptAndEstimateNext.
-//   static constexpr bool kReadsOnlyCoefficients;
+//   static constexpr bool kReadsOnlyCoefficients;   (optional, false if absent)
 // true for a tail that reads only Coefficients (and is handed Prefix 0.0):
 // the batch loop may then adapt the next sample before it calls this
 // sample's tail, into a second set of coefficients. Such a tail provides
@@ -28,6 +28,8 @@
 // time (and the last alone when they are odd).
 #ifndef VANTREL_GRIFFITHS_STEP_H
 #define VANTREL_GRIFFITHS_STEP_H
+
+#include <type_traits>
 
 #include "vantrel.h"
 
@@ -116,6 +118,14 @@ inline double AdaptInto(const float* Newest, const double* From, double* To, int
   To[Length] = From[Length] + step * 0.0;
   return next + To[Length] * 0.0;
 }
+
+// Whether a tail declares kReadsOnlyCoefficients true; false for any
+// other.
+template <class Tail, class = void>
+struct ReadsOnlyCoefficients : std::false_type {};
+template <class Tail>
+struct ReadsOnlyCoefficients<Tail, std::void_t<decltype(Tail::kReadsOnlyCoefficients)>>
+    : std::integral_constant<bool, Tail::kReadsOnlyCoefficients> {};
 
 // One sample past the warm-up, the per-sample step that the batch call and
 // the stream both run, over the newest Length normalized samples (Newest[0]

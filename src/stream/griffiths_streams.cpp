@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <cstddef>
 
+#include "griffiths/cycle_spectrum.h"
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
 #include "griffiths/griffiths_step.h"
@@ -59,6 +61,13 @@ struct FrontArraysCopy {
   double Coefficients[kWorkingSlots];
   float history[2 * VANTREL_MAX_LENGTH];
 };
+
+// The members every kind with a front end's arrays after it has: Kind's
+// block is sizeof(Kind) + FrontArrays::Bytes(Length).
+#define VANTREL_FRONT_ARRAYS(Kind)                                                          \
+  std::size_t TrailingBytes() const { return FrontArrays::Bytes(front.Length); }           \
+  FrontArrays Arrays() const { return FrontArrays::At(const_cast<Kind*>(this) + 1, front.Length); } \
+  void ZeroArrays() { std::memset(static_cast<void*>(this + 1), 0, TrailingBytes()); }
 
 struct Front {
   Front(int LowerBound, int UpperBound, int length)
@@ -150,14 +159,11 @@ struct GriffithsPredictorStream : VantrelStream {
 
   GriffithsPredictorStream(int LowerBound, int UpperBound, int Length, int StepsAhead_)
       : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {
-    std::memset(static_cast<void*>(this + 1), 0, TrailingBytes());
+    ZeroArrays();
   }
   bool Ready() const { return true; }
   static std::size_t TrailingBytesFor(int, int, int Length, int) { return FrontArrays::Bytes(Length); }
-  std::size_t TrailingBytes() const { return FrontArrays::Bytes(front.Length); }
-  FrontArrays Arrays() const {
-    return FrontArrays::At(const_cast<GriffithsPredictorStream*>(this) + 1, front.Length);
-  }
+  VANTREL_FRONT_ARRAYS(GriffithsPredictorStream)
 
   // The tail of one step or of several, as the batch call chooses it.
   template <class Body>
@@ -173,14 +179,12 @@ struct GriffithsPredictorStream : VantrelStream {
       body(tail, Window);
     }
   }
-  float PeekNext(float x) const {
+  void PeekRow(float x, float* row) const {
     State copy = state;
     FrontArraysCopy arrays(Arrays(), front.Length);
-    float y = 0.0f;
     WithTail([&](auto& tail, double* Window) {
-      y = front.Step(copy, arrays.Arrays(), x, Window, tail);
+      *row = front.Step(copy, arrays.Arrays(), x, Window, tail);
     });
-    return y;
   }
   void Update(const float* input, int count, float* output) {
     const FrontArrays arrays = Arrays();
@@ -204,7 +208,7 @@ struct StreamCycleTail {
   double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
                 int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
-                                      Table, DominantCycle);
+                                      Table, DominantCycle, peak);
     return DominantCycle;
   }
 
@@ -213,6 +217,7 @@ struct StreamCycleTail {
   int UpperBound;
   PowerTable& Table;
   double& DominantCycle;
+  CyclePeak* peak = nullptr;  // where the search's choice goes, if anywhere
 };
 
 struct DominantCycleStream : VantrelStream {
@@ -231,13 +236,10 @@ struct DominantCycleStream : VantrelStream {
                           : nullptr),
         response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
                  shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
-    std::memset(static_cast<void*>(this + 1), 0, TrailingBytes());
+    ZeroArrays();
   }
   static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
-  std::size_t TrailingBytes() const { return FrontArrays::Bytes(front.Length); }
-  FrontArrays Arrays() const {
-    return FrontArrays::At(const_cast<DominantCycleStream*>(this) + 1, front.Length);
-  }
+  VANTREL_FRONT_ARRAYS(DominantCycleStream)
   DominantCycleStream(const DominantCycleStream& other)
       : VantrelStream(other),
         front(other.front),
@@ -265,15 +267,13 @@ struct DominantCycleStream : VantrelStream {
     body(Table, Window);
   }
 
-  float PeekNext(float x) const {
+  void PeekRow(float x, float* row) const {
     State copy = state;
     FrontArraysCopy arrays(Arrays(), front.Length);
-    float y = 0.0f;
     WithScratch([&](PowerTable& Table, double* Window) {
       StreamCycleTail tail{response, LowerBound, UpperBound, Table, copy.DominantCycle};
-      y = front.Step(copy.front, arrays.Arrays(), x, Window, tail);
+      *row = front.Step(copy.front, arrays.Arrays(), x, Window, tail);
     });
-    return y;
   }
   void Update(const float* input, int count, float* output) {
     const FrontArrays arrays = Arrays();
@@ -307,7 +307,130 @@ struct DominantCycleStream : VantrelStream {
   State state;
 };
 
+// The rows of the two functions on the dominant cycle's powers, from what
+// its step left: the PowerTable's scanned records and the peak.
+struct SpectrumRow {
+  static int Width(int LowerBound, int UpperBound) { return ScannedPeriods(LowerBound, UpperBound); }
+  static void Write(const PowerTable& Table, int LowerBound, int UpperBound,
+                    const CyclePeak& /*peak*/, float* row) {
+    WriteSpectrumRow(Table, LowerBound, UpperBound, row);
+  }
+};
+
+struct DominanceRow {
+  static int Width(int /*LowerBound*/, int /*UpperBound*/) { return 1; }
+  static void Write(const PowerTable& Table, int LowerBound, int UpperBound,
+                    const CyclePeak& peak, float* row) {
+    row[0] = static_cast<float>(CycleDominance(Table, LowerBound, UpperBound, peak.MaxPower));
+  }
+};
+
+// A stream of the cycle spectrum or the dominance: the dominant cycle's
+// stream without its running estimate, which neither row depends on (the
+// step still moves one, in scratch, and it is dropped).
+template <class Row>
+struct CycleScanStream : VantrelStream {
+  using State = FrontState;
+
+  CycleScanStream(int LowerBound_, int UpperBound_, int Length)
+      : front(LowerBound_, UpperBound_, Length),
+        LowerBound(LowerBound_),
+        UpperBound(UpperBound_),
+        Width(Row::Width(LowerBound_, UpperBound_)),
+        kernel(ChoosePowerKernel()),
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
+                          : nullptr),
+        response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
+    ZeroArrays();
+  }
+  static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
+  VANTREL_FRONT_ARRAYS(CycleScanStream)
+  CycleScanStream(const CycleScanStream& other)
+      : VantrelStream(other),
+        front(other.front),
+        LowerBound(other.LowerBound),
+        UpperBound(other.UpperBound),
+        Width(other.Width),
+        kernel(other.kernel),
+        shared(other.shared),
+        response(other.response),
+        state(other.state) {
+    if (shared != nullptr) RetainAngleTable(shared);
+  }
+  CycleScanStream& operator=(const CycleScanStream&) = delete;
+  ~CycleScanStream() { ReleaseAngleTable(shared); }
+  bool Ready() const { return front.Length == 0 || shared != nullptr; }
+
+  // Samples x to row: the tail's row once the warm-up is over, +0.0 in every
+  // value before.
+  template <class Tail>
+  void StepInto(State& s, const FrontArrays& a, float x, double* Window, Tail& tail,
+                const PowerTable& Table, const CyclePeak& peak, float* row) const {
+    const bool computed = s.n >= front.Length;
+    front.Step(s, a, x, Window, tail);
+    if (computed) {
+      Row::Write(Table, LowerBound, UpperBound, peak, row);
+    } else {
+      for (int k = 0; k < Width; ++k) row[k] = 0.0f;
+    }
+  }
+
+  template <class Body>
+  void WithTail(Body body) const {
+    PowerTable Table;
+    Table.Zero(LowerBound, UpperBound);
+    double Window[kWorkingSlots];
+    Window[0] = 0.0;
+    double Previous = 0.0;
+    CyclePeak peak{0.0, 0.0};
+    StreamCycleTail tail{response, LowerBound, UpperBound, Table, Previous, &peak};
+    body(tail, Window, Table, peak);
+  }
+
+  void PeekRow(float x, float* row) const {
+    State copy = state;
+    FrontArraysCopy arrays(Arrays(), front.Length);
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerTable& Table,
+                 const CyclePeak& peak) {
+      StepInto(copy, arrays.Arrays(), x, Window, tail, Table, peak, row);
+    });
+  }
+  void Update(const float* input, int count, float* output) {
+    const FrontArrays arrays = Arrays();
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerTable& Table,
+                 const CyclePeak& peak) {
+      for (int i = 0; i < count; ++i)
+        StepInto(state, arrays, input[i], Window, tail, Table, peak,
+                 output + static_cast<std::size_t>(i) * Width);
+    });
+  }
+  void Save(StateWriter& w) const { front.Save(state, Arrays(), w); }
+  bool Load(StateReader& r, long long samples) {
+    return front.Load(state, Arrays(), r, samples);
+  }
+
+  Front front;
+  int LowerBound;
+  int UpperBound;
+  int Width;
+  PowerKernel kernel;
+  const SharedAngleTable* shared;
+  PowerResponse response;
+  State state;
+};
+
 }  // namespace
+
+VantrelStream* OpenCycleSpectrumStream(const int* p) {
+  return StreamOf<CycleScanStream<SpectrumRow>>::Open(VANTREL_FUNCTION_CYCLE_SPECTRUM, 3, p,
+                                                       p[0], p[1], p[2]);
+}
+
+VantrelStream* OpenCycleDominanceStream(const int* p) {
+  return StreamOf<CycleScanStream<DominanceRow>>::Open(VANTREL_FUNCTION_CYCLE_DOMINANCE, 3, p,
+                                                        p[0], p[1], p[2]);
+}
 
 VantrelStream* OpenGriffithsPredictorStream(const int* p) {
   return StreamOf<GriffithsPredictorStream>::Open(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 4, p,
