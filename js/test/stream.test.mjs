@@ -130,7 +130,7 @@ describe('streams give the batch bits', () => {
         assert.deepEqual(here.save(), state, `${info.name}: this build's state after ${cut} samples`);
         const continued = stream.update(values.subarray(cut));
         sameBits(assert, continued, native, `${info.name}: the native continuation`);
-        sameBits(assert, continued, reference(info.name, values, info.parameters.map((p) => p.default)).subarray(cut), info.name);
+        sameBits(assert, continued, reference(info.name, values, info.parameters.map((p) => p.default)).subarray(cut * stream.width), info.name);
         stream.dispose();
         here.dispose();
       }
