@@ -9,6 +9,7 @@ names. Addresses are plain ints, so a call converts nothing but ints.
 
 import concurrent.futures
 import ctypes
+import mmap
 import os
 import threading
 
@@ -31,6 +32,27 @@ def address(array):
     if array.flags.writeable and array.size:
         return addressof(char_from_buffer(array))
     return array.ctypes.data
+
+
+# Results at least this large are mapped with transparent huge pages where
+# the system has them: the first touch of fresh 4 KiB pages costs more than
+# the arithmetic of the cheaper functions, and many threads taking page
+# faults at once wait on each other in the kernel.
+_HUGE = 8 << 20
+_MADVISE = getattr(mmap, "MADV_HUGEPAGE", None)
+
+
+def empty(shape):
+    """An uninitialized float32 array for a result."""
+    size = int(np.prod(shape)) * 4
+    if _MADVISE is None or size < _HUGE:
+        return np.empty(shape, dtype=FLOAT32)
+    try:
+        mapping = mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
+        mapping.madvise(_MADVISE)
+    except (OSError, ValueError, AttributeError):
+        return np.empty(shape, dtype=FLOAT32)
+    return np.frombuffer(mapping, dtype=FLOAT32).reshape(shape)
 
 
 def status_text(status):

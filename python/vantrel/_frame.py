@@ -81,7 +81,7 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
     width = function.width(values)
     size = layout.size
     count = len(sources)
-    result = np.empty((count, size * width), dtype=FLOAT32)
+    result = _compute.empty((count, size * width))
     if size == 0 or count == 0:
         return result
     if size > INT32_MAX:
@@ -106,7 +106,25 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
         else:
             suspect = [False] * count
 
+    # The plain case, one series per column in the input's order from a block
+    # of float32 rows: the addresses are reckoned here, and the warm-up is set
+    # for every column at once after the threads, so the Python a thread runs
+    # per column is one library call.
+    direct = None
+    if (order is None and block is not None and block.dtype is FLOAT32 and count > 1
+            and block.strides[1] == 4 and block.strides[0] >= 4 * size):
+        source_base, row_bytes = _compute.address(block), block.strides[0]
+        target_base, target_bytes = _compute.address(result), result.strides[0]
+        direct = [(source_base + row_bytes * c, target_base + target_bytes * c)
+                  for c in range(count)]
+
     def work(column):
+        if direct is not None and not (suspect is not None and suspect[column]):
+            source_address, target_address = direct[column]
+            status = call(source_address, size, target_address)
+            if status:
+                failures.append(Failure(column, "status", 0, status))
+            return
         source = sources[column]
         if order is None:
             if source.dtype is FLOAT32 and source.flags.c_contiguous:
@@ -144,7 +162,7 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
             if status:
                 failures.append(Failure(column, "status", start, status))
                 return
-        if warmup == "nan" and warm:
+        if warmup == "nan" and warm and direct is None:
             if mask is None:
                 target[:warm * width] = np.nan
             else:
@@ -153,6 +171,8 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
             result[column].reshape(size, width)[order] = target.reshape(size, width)
 
     _compute.each(work, range(count), _compute.workers_count(workers, count * len(pieces)))
+    if direct is not None and warmup == "nan" and warm:
+        result[:, :warm * width] = np.nan
     if failures:
         failure = min(failures, key=lambda f: (f.column, f.row))
         where = place(failure.column, failure.row)
