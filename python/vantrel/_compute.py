@@ -2,9 +2,10 @@
 
 Every batch computation of the package ends here, as a call of
 ``run(input address, count, output address)`` bound once per function and
-parameter values. Where the stream library has ``vantrel_run`` (any table
-entry by its index) that is the call; otherwise the batch export the table
-names. Addresses are plain ints, so a call converts nothing but ints.
+parameter values: the stream library's ``vantrel_run``, which computes any
+table entry by its index with the bits of its batch export, so no function
+needs code of its own. Addresses are plain ints, so a call converts nothing
+but ints.
 """
 
 import concurrent.futures
@@ -15,7 +16,7 @@ import threading
 
 import numpy as np
 
-from ._library import library, stream_library
+from ._library import stream_library
 
 FLOAT32 = np.dtype(np.float32)
 char_from_buffer = ctypes.c_char.from_buffer
@@ -101,17 +102,15 @@ class Runner:
 
     def _make(self, values):
         index = self.function.index
-        if self._run is not None:
-            run = self._run
-            parameters = (ctypes.c_int * len(values))(*values) if values else None
+        run = self._run
+        if run is None:
+            raise RuntimeError(f"{stream_library()._name} has no vantrel_run; the package "
+                               f"needs the stream library of its own version")
+        parameters = (ctypes.c_int * len(values))(*values) if values else None
 
-            def call(source, count, target):
-                return run(index, parameters, source, count, target)
-        else:
-            export = getattr(library(), self.function.batch_name)
+        def call(source, count, target):
+            return run(index, parameters, source, count, target)
 
-            def call(source, count, target):
-                return export(source, *values, count, target)
         return call
 
 

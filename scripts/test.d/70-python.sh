@@ -58,12 +58,12 @@ trap 'rm -rf "$pictures"' EXIT
 "$python" "$root/docs/make_pictures.py" "$pictures" >"$dir.pictures.log" 2>&1 ||
   { cat "$dir.pictures.log"; exit 1; }
 made=0
-for name in filter_response predictors dominant_cycle; do
+for name in filter_response predictors dominant_cycle cycle_spectrum; do
   if [ -s "$pictures/$name.png" ]; then
     made=$((made + 1))
   else
     echo "python: $name.png was not drawn"
   fi
 done
-echo "python: pictures drawn: $made of 3"
-[ $made -eq 3 ]
+echo "python: pictures drawn: $made of 4"
+[ $made -eq 4 ]
