@@ -132,6 +132,8 @@ def _executor(size):
     global _pool, _pool_size
     with _pool_lock:
         if _pool is None or _pool_size < size:
+            # The smaller pool is not shut down: a caller may be submitting to it
+            # now; its idle threads end when it is collected.
             _pool = concurrent.futures.ThreadPoolExecutor(max_workers=size,
                                                           thread_name_prefix="vantrel")
             _pool_size = size
