@@ -397,7 +397,7 @@ def _series(function, x, values, missing, warmup, by, workers, pandas):
                          lambda column, row: _label(x.index, row))
     if not function.wide:
         return pandas.Series(result[0], index=x.index, name=function.name, copy=False)
-    return pandas.DataFrame(result[0].reshape(len(x), -1), index=x.index,
+    return pandas.DataFrame(result[0].reshape(len(x), function.width(values)), index=x.index,
                             columns=pandas.Index(function.row_labels(values),
                                                  name="period"), copy=False)
 
@@ -416,7 +416,7 @@ def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
     periods = function.row_labels(values)
     size = len(x)
     wide = result.reshape(len(names), size, len(periods)).transpose(1, 0, 2)
-    return pandas.DataFrame(wide.reshape(size, -1), index=x.index, columns=(
+    return pandas.DataFrame(wide.reshape(size, len(names) * len(periods)), index=x.index, columns=(
         pandas.MultiIndex.from_product([names, periods], names=[None, "period"])))
 
 
@@ -426,7 +426,6 @@ def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
 
 
 def _dask(function, x, values, missing, warmup, columns, by, dask):
-    pandas = _pandas()
     call = _batch_function(function)
     arguments = dict(zip((p.name for p in function.parameters), values))
     options = dict(missing=missing, warmup=warmup, raw=True, workers=1)
