@@ -92,6 +92,10 @@ def test_widths_names_and_shapes_come_from_the_table():
     both = vantrel.cycle_spectrum(frame, lower=12, upper=20, length=15)
     assert list(both.columns) == [(c, p) for c in "ab" for p in range(12, 21)]
     assert_same_bits(both["a"], wide)
+    empty = vantrel.cycle_spectrum(close.iloc[:0], lower=12, upper=20, length=15)
+    assert empty.shape == (0, 9) and list(empty.columns) == list(range(12, 21))
+    assert vantrel.cycle_spectrum(close.to_numpy()[:0], 12, 20, 15).shape == (0, 9)
+    assert vantrel.cycle_spectrum(close.to_numpy(), 21, 20, 15, raw=True).shape == (300, 0)
 
 
 @pytest.mark.parametrize("cls,parameters", [(stream.CycleSpectrum, (8, 30, 12)),
