@@ -79,6 +79,20 @@ def main():
                                              else s.update(p), (p.size, -1))
                                   for p in pieces]).reshape(expected.shape)
             check(f"{function.class_name}: stream in pieces == tool", same_bits(streamed, expected))
+        # The pandas faces, from the installed package: a frame's columns and
+        # a universe's symbols are each the plain call's.
+        import pandas as pd
+
+        frame = pd.DataFrame({"a": x, "b": x[::-1].copy(), "symbol": "S"})
+        result = vantrel.dominant_cycle(frame, workers=2)
+        check("a DataFrame gives each column's bits",
+              same_bits(result["a"], vantrel.dominant_cycle(x))
+              and same_bits(result["b"], vantrel.dominant_cycle(x[::-1].copy())))
+        universe = stream.Universe("highpass")
+        single = stream.Highpass()
+        agree = all(same_bits(universe.update({"S": float(v)})["S"], single.update(float(v)))
+                    for v in x[:300])
+        check("a Universe's symbol gives its own stream's bits", agree)
     print(f"installed package: {len(failures)} failures")
     sys.exit(1 if failures else 0)
 
