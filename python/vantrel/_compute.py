@@ -45,7 +45,9 @@ _MADVISE = getattr(mmap, "MADV_HUGEPAGE", None)
 
 def empty(shape):
     """An uninitialized float32 array for a result."""
-    size = int(np.prod(shape)) * 4
+    size = 4
+    for extent in shape:
+        size *= extent
     if _MADVISE is None or size < _HUGE:
         return np.empty(shape, dtype=FLOAT32)
     try:
@@ -54,6 +56,35 @@ def empty(shape):
     except (OSError, ValueError, AttributeError):
         return np.empty(shape, dtype=FLOAT32)
     return np.frombuffer(mapping, dtype=FLOAT32).reshape(shape)
+
+
+class Quiet:
+    """Floating-point errors ignored in this thread (a cast beyond float32 is an
+    infinity, without a warning): np.errstate's effect at a seventh of its cost,
+    through numpy's per-thread error object where numpy has one."""
+
+    __slots__ = ("_saved", "_state")
+
+    try:
+        from numpy.core.umath import geterrobj as _get, seterrobj as _set
+    except ImportError:  # numpy 2, whose errstate is cheap
+        _get = _set = None
+
+    def __enter__(self):
+        if self._get is None:
+            self._state = np.errstate(all="ignore")
+            self._state.__enter__()
+            return self
+        self._saved = Quiet._get()
+        Quiet._set([self._saved[0], 0, None])
+        return self
+
+    def __exit__(self, *exception):
+        if self._get is None:
+            self._state.__exit__(*exception)
+        else:
+            Quiet._set(self._saved)
+        return False
 
 
 def status_text(status):
@@ -154,7 +185,7 @@ def each(work, items, workers):
     shared = iter(items)
 
     def drain():
-        with np.errstate(over="ignore", invalid="ignore"):
+        with Quiet():
             for item in shared:
                 work(item)
 
@@ -170,7 +201,7 @@ def each(work, items, workers):
 def workers_count(workers, series):
     """The threads for series of work: the cores by default, at most one per series."""
     if workers is None:
-        workers = cores()
+        workers = cores() if series > 1 else 1
     elif isinstance(workers, bool) or not isinstance(workers, int):
         raise TypeError(f"workers must be a positive int or None, got {workers!r}")
     elif workers < 1:

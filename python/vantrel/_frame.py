@@ -233,7 +233,7 @@ def layout_of(x, by, pandas):
     times, _ = _time_key(index, pandas)
     if times is not None:
         stamps = times.asi8
-        if size and (stamps == _NAT).any():
+        if times.hasnans:
             row = int(np.flatnonzero(stamps == _NAT)[0])
             raise ValueError(f"the index has no time at {_label(index, row)} (NaT); every "
                              f"row needs one to be put in time order")
