@@ -136,4 +136,5 @@ def test_values_beyond_float32_become_infinities_quietly_and_the_error_state_sta
     expected = vantrel.highpass(np.array([np.inf, -np.inf, 1, 2, 3], dtype=np.float32),
                                 missing="propagate", warmup="keep")
     assert_same_bits(series, expected)
-    assert_same_bits(frame["a"], expected) and np.geterr() == before
+    assert_same_bits(frame["a"], expected)
+    assert np.geterr() == before
