@@ -113,7 +113,7 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
     direct = None
     if (order is None and block is not None and block.dtype is FLOAT32 and count > 1
             and block.strides[1] == 4 and block.strides[0] >= 4 * size):
-        source_base, row_bytes = _compute.address(block), block.strides[0]
+        source_base, row_bytes = block.ctypes.data, block.strides[0]  # any strides
         target_base, target_bytes = _compute.address(result), result.strides[0]
         direct = [(source_base + row_bytes * c, target_base + target_bytes * c)
                   for c in range(count)]
