@@ -12,6 +12,7 @@
 
 #include <R.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 #include <Rinternals.h>
 
 #include "vantrel.h"
@@ -217,7 +218,7 @@ static SEXP wrap(VantrelStream *s) {
 
 static VantrelStream *stream_of(SEXP pointer) {
   if (TYPEOF(pointer) != EXTPTRSXP || R_ExternalPtrTag(pointer) != stream_tag())
-    error("expected a vantrel stream");
+    error("expected a stream from stream_open() or stream_load()");
   VantrelStream *s = (VantrelStream *)R_ExternalPtrAddr(pointer);
   if (!s)
     error("this vantrel stream has no state: it was read back by readRDS() or load(), which "
@@ -251,7 +252,9 @@ static void refuse_not_finite(const float *in, int n) {
  * matrix of one row per sample. */
 static SEXP C_stream_update(SEXP pointer, SEXP x) {
   VantrelStream *s = stream_of(pointer);
-  if (!isReal(x)) error("x: expected a double vector");
+  if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) x = coerceVector(x, REALSXP);
+  PROTECT(x);
+  if (!isReal(x)) error("x: expected numbers, got %s", type2char(TYPEOF(x)));
   const int n = count_of(XLENGTH(x), "x");
   const int width = vantrel_width(s);
   SEXP result = PROTECT(width == 1 ? allocVector(REALSXP, n) : allocMatrix(REALSXP, n, width));
@@ -267,7 +270,7 @@ static SEXP C_stream_update(SEXP pointer, SEXP x) {
     for (int k = 0; k < width; ++k)
       for (int i = 0; i < n; ++i) target[(R_xlen_t)k * n + i] = out[(size_t)i * width + k];
   }
-  UNPROTECT(1);
+  UNPROTECT(2);
   return result;
 }
 
@@ -348,7 +351,7 @@ static const R_CallMethodDef call_methods[] = {
     {"stream_alive", (DL_FUNC)&C_stream_alive, 1},
     {NULL, NULL, 0}};
 
-void R_init_vantrel(DllInfo *dll) {
+void attribute_visible R_init_vantrel(DllInfo *dll) {
   R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);
