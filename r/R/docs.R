@@ -83,7 +83,7 @@
     return(paste0("Each sample gives one value per period from \\code{",
                   p[[entry$output_span_low + 1L]], "} to \\code{",
                   p[[entry$output_span_high + 1L]], "}, in columns named \\code{",
-                  entry$column_prefix, "_} and the period; a matrix of series gives",
+                  entry$column_prefix, "} and the period; a matrix of series gives",
                   " these columns for each of its columns in turn, named after it."))
   }
   paste("A matrix (or multi-column series) gives one result column per column,",
