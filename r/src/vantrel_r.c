@@ -125,28 +125,6 @@ static SEXP C_output_width(SEXP function, SEXP parameters) {
  * Whole series.
  * ------------------------------------------------------------------------ */
 
-/* The batch form of a table entry. Without vantrel_run in the library's
- * sources (see configure), the batch exports by table index: the one place
- * that knows their argument lists. */
-static VantrelStatus run_by_index(int f, const int *p, const float *in, int n, float *out) {
-#ifdef VANTREL_R_RUN
-  return vantrel_run(f, p, in, n, out);
-#else
-  switch (f) {
-    case VANTREL_FUNCTION_HIGHPASS: Highpass(in, p[0], n, out); return VANTREL_OK;
-    case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in, p[0], n, out); return VANTREL_OK;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR: SimplePredictor(in, n, out); return VANTREL_OK;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
-      GriffithsPredictor(in, p[0], p[1], p[2], p[3], n, out);
-      return VANTREL_OK;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      GriffithsDominantCycle(in, p[0], p[1], p[2], n, out);
-      return VANTREL_OK;
-  }
-  return VANTREL_BAD_ARGUMENT;
-#endif
-}
-
 static int count_of(R_xlen_t length, const char *what) {
   if (length > INT_MAX)
     error("%s: %.0f samples are more than the library's 32-bit count allows (%d)", what,
@@ -181,7 +159,7 @@ static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
   for (R_xlen_t c = 0; c < columns; ++c) {
     const double *column = source + c * rows;
     for (int i = 0; i < n; ++i) in[i] = (float)column[i];
-    const VantrelStatus status = run_by_index(f, p, in, n, out);
+    const VantrelStatus status = vantrel_run(f, p, in, n, out);
     if (status != VANTREL_OK)
       error("%s: %s", vantrel_function_info(f)->name, vantrel_status_text(status));
     /* The library's rows are row-major; R's matrix is column-major. */
