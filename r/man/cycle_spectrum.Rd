@@ -24,7 +24,7 @@ cycle_spectrum(x, lower = 10, upper = 48, length = 40, missing = c("raise",
 \item{raw}{\code{FALSE} refuses parameters outside the ranges above with an error naming the limit. \code{TRUE} accepts the range the library is built for (lower 0 to 199; upper 0 to 199; length 0 to 199) and gives its documented result there. \code{missing = "propagate", warmup = "keep", raw = TRUE} gives exactly the library's bits.}
 }
 \value{
-The result in the class of \code{x}, on the same index (an xts gives an xts, a zoo a zoo, a ts a ts, a vector a vector), one value per sample. Each sample gives one value per period from \code{lower} to \code{upper}, in columns named \code{power_} and the period; a matrix of series gives these columns for each of its columns in turn, named after it. Scale: 0.1 / Denom of each period: 0 or more, +infinity where the response vanishes, NaN once the coefficients are.
+The result in the class of \code{x}, on the same index (an xts gives an xts, a zoo a zoo, a ts a ts, a vector a matrix), one row per sample. Each sample gives one value per period from \code{lower} to \code{upper}, in columns named \code{power_} and the period; a matrix of series gives these columns for each of its columns in turn, named after it. Scale: 0.1 / Denom of each period: 0 or more, +infinity where the response vanishes, NaN once the coefficients are.
 }
 \description{
 Power of every period from lower to upper, the numbers the dominant cycle is chosen from.

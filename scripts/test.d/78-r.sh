@@ -52,7 +52,7 @@ export VANTREL_NATIVE_SAVER=$dir/save_states
 
 # Skips the package's tests may show, one extended regex per line; any other
 # skip fails the stage, so that a test that could not run never passes.
-allowed_skips=('no function of the table has rows wider than one value')
+allowed_skips=()
 
 r_check() {
   local start=$SECONDS
