@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_cases.h"
-#include "support/batch_call.h"
 #include "vantrel.h"
 #include "vantrel_stream.h"
 
@@ -28,25 +27,33 @@ struct Function {
   VantrelFunction index;
   std::vector<int> parameters;  // the table's defaults
   int computed;                 // samples past the warm-up in kCount
+  int width;                    // values per output row
 };
 
 std::vector<Function> Functions() {
   std::vector<Function> functions;
   for (int f = 0; f < vantrel_function_count(); ++f) {
     const VantrelFunctionInfo& info = *vantrel_function_info(f);
-    Function fn{static_cast<VantrelFunction>(f), {}, 0};
+    Function fn{static_cast<VantrelFunction>(f), {}, 0, 1};
     for (int i = 0; i < info.parameter_count; ++i)
       fn.parameters.push_back(info.parameters[i].default_value);
     const int warmup =
         info.warmup_fixed + (info.warmup_parameter >= 0 ? fn.parameters[info.warmup_parameter] : 0);
     fn.computed = kCount - warmup;
+    fn.width = vantrel_output_width(f, fn.parameters.data());
     functions.push_back(fn);
   }
   return functions;
 }
 
+// For the five functions of vantrel.h, the bits and the code of their
+// exports.
 void Batch(const Function& f, const float* in, int n, float* out) {
-  testing_support::CallBatch(f.index, f.parameters.data(), in, n, out);
+  vantrel_run(f.index, f.parameters.data(), in, n, out);
+}
+
+std::vector<float> Rows(const Function& f, int count) {
+  return std::vector<float>(static_cast<size_t>(count) * f.width);
 }
 
 const std::vector<float>& Input() {
@@ -60,7 +67,7 @@ void PerSample(benchmark::State& state, int samples) {
 }
 
 void BatchPerComputed(benchmark::State& state, Function f) {
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   for (auto _ : state) {
     Batch(f, Input().data(), kCount, out.data());
     benchmark::DoNotOptimize(out.data());
@@ -70,14 +77,15 @@ void BatchPerComputed(benchmark::State& state, Function f) {
 
 // The whole series through a fresh stream, in pieces of `piece` samples.
 void StreamPerCommitted(benchmark::State& state, Function f, int piece) {
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   for (auto _ : state) {
     state.PauseTiming();
     VantrelStream* s = nullptr;
     vantrel_open(f.index, f.parameters.data(), &s);
     state.ResumeTiming();
     for (int at = 0; at < kCount; at += piece)
-      vantrel_update(s, Input().data() + at, std::min(piece, kCount - at), out.data() + at);
+      vantrel_update(s, Input().data() + at, std::min(piece, kCount - at),
+                     out.data() + static_cast<size_t>(at) * f.width);
     benchmark::DoNotOptimize(out.data());
     state.PauseTiming();
     vantrel_close(s);
@@ -89,7 +97,7 @@ void StreamPerCommitted(benchmark::State& state, Function f, int piece) {
 // One new sample after a history of kCount: the batch function called again
 // on everything, against one update of a stream that holds the history.
 void RecallBatchPerNewSample(benchmark::State& state, Function f) {
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   for (auto _ : state) {
     Batch(f, Input().data(), kCount, out.data());
     benchmark::DoNotOptimize(out.data());
@@ -99,15 +107,15 @@ void RecallBatchPerNewSample(benchmark::State& state, Function f) {
 void UpdatePerNewSample(benchmark::State& state, Function f) {
   VantrelStream* s = nullptr;
   vantrel_open(f.index, f.parameters.data(), &s);
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   vantrel_update(s, Input().data(), kCount - 1, out.data());
-  float y = 0.0f;
+  std::vector<float> y = Rows(f, 1);
   const float next = Input()[kCount - 1];
   for (auto _ : state) {
     // Peek steps a copy of the state and drops it: the work of committing
     // the new sample plus a copy, and every iteration sees the same state.
-    vantrel_peek(s, next, &y);
-    benchmark::DoNotOptimize(y);
+    vantrel_peek(s, next, y.data());
+    benchmark::DoNotOptimize(y.data());
   }
   vantrel_close(s);
 }

@@ -1,5 +1,24 @@
 /*
- * vantrel_stream.h - the five Vantrel functions one sample at a time.
+ * vantrel_stream.h - the Vantrel functions one sample at a time.
+ *
+ * Seven functions: the five of vantrel.h, and two views of the dominant
+ * cycle's power response that vantrel.h does not export:
+ *   cycle spectrum   at every sample past the warm-up, one row of
+ *                    upper - lower + 1 floats: the float nearest the power
+ *                    0.1 / Denom of each scanned period, ascending by period,
+ *                    the very numbers the dominant cycle's peak search
+ *                    compares (NaN and +infinity as computed).
+ *   cycle dominance  the share MaxPower / Sum of that power held by the
+ *                    strongest period (Sum over the scanned periods in
+ *                    ascending order from 0.0, both in double, the strongest
+ *                    chosen as the dominant cycle chooses it), from
+ *                    1/(number of periods) for a flat spectrum to 1 for a
+ *                    single pure cycle. NaN when no power exceeds 0 or any
+ *                    power is NaN; 1 / (number of infinite powers) when the
+ *                    strongest is infinite.
+ * Both take the dominant cycle's parameters, ranges and defaults; their
+ * warm-up rows hold +0.0 in every value. Open them with vantrel_open; their
+ * batch form is vantrel_run.
  *
  * A stream holds the state of one function between samples. Feeding it a
  * series in pieces of any sizes gives, piece after piece, exactly the bits
@@ -135,10 +154,15 @@ typedef struct {
 typedef struct {
   const char *name;        /* identifier: "highpass", "super_smoother",
                               "simple_predictor", "griffiths_predictor",
-                              "dominant_cycle"; the tool's subcommand is the
+                              "dominant_cycle", "cycle_spectrum",
+                              "cycle_dominance"; the tool's subcommand is the
                               same with '-' for '_' */
-  const char *class_name;  /* "Highpass", ..., "DominantCycle" */
-  const char *batch_name;  /* the vantrel.h export: "GriffithsDominantCycle" */
+  const char *class_name;  /* "Highpass", ..., "DominantCycle",
+                              "CycleSpectrum", "CycleDominance" */
+  const char *batch_name;  /* the vantrel.h export: "GriffithsDominantCycle";
+                              NULL for a function without one (the cycle
+                              spectrum and dominance): run it with
+                              vantrel_run */
   const char *summary;     /* one line */
   int parameter_count;     /* 0 to VANTREL_MAX_PARAMETERS, in open order */
   const VantrelParameterInfo *parameters;

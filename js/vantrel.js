@@ -68,32 +68,19 @@ export async function load(source) {
   return new Vantrel(withEarlierModules(instance.exports, heap), heap);
 }
 
-// A module built before the library had its many-stream and any-function
-// calls: the same calls over the older ones, so this loader serves both.
+// A module built before the library had vantrel_run: the same call over
+// the batch exports, so this loader serves both.
 function withEarlierModules(exports, heap) {
   if (typeof exports.vantrel_run === 'function') return exports;
   const e = { ...exports };
   const batch = ['Highpass', 'SuperSmoother', 'SimplePredictor', 'GriffithsPredictor', 'GriffithsDominantCycle'];
   const counts = [1, 1, 0, 4, 3];
-  e.vantrel_output_width = (f) => (f >= 0 && f < batch.length ? 1 : -1);
-  e.vantrel_width = (stream) => (stream ? 1 : -1);
   e.vantrel_run = (f, parameters, input, count, output) => {
     if (!(f >= 0 && f < batch.length) || count < 0) return BAD_ARGUMENT;
     const values = Array.from(heap.i32.subarray(parameters >>> 2, (parameters >>> 2) + counts[f]));
     exports[batch[f]](input, ...values, count, output);
     return OK;
   };
-  const each = (one) => (streams, samples, count, outputs, statuses) => {
-    let first = OK;
-    for (let i = 0; i < count; ++i) {
-      const status = one(heap.u32[(streams >>> 2) + i], samples + 4 * i, outputs + 4 * i);
-      heap.i32[(statuses >>> 2) + i] = status;
-      if (status !== OK && first === OK) first = status;
-    }
-    return first;
-  };
-  e.vantrel_update_each = each((s, sample, output) => exports.vantrel_update(s, sample, 1, output));
-  e.vantrel_peek_each = each((s, sample, output) => exports.vantrel_peek(s, heap.f32[sample >>> 2], output));
   return e;
 }
 
@@ -598,6 +585,11 @@ class Vantrel {
     // stream a pointer, a sample, an output and a status, in four runs.
     let capacity = 0;
     let buffer = 0;
+    // The pointers the buffer holds: those of the last call, when it
+    // committed the same symbols in the same order to the same streams; a
+    // bar of the same symbols as the last then costs one comparison per
+    // symbol instead of a lookup.
+    let held = null; // { universe, symbols, version }
     const reserve = (count) => {
       if (count <= capacity) return;
       const wanted = Math.max(count, 2 * capacity, 64);
@@ -605,6 +597,12 @@ class Vantrel {
       if (buffer) e.free(buffer);
       buffer = at;
       capacity = wanted;
+      held = null;
+    };
+    const sameSymbols = (a, b) => {
+      if (a.length !== b.length) return false;
+      for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+      return true;
     };
     const MAGIC = 0x55525456; // "VTRU" little-endian
     const VERSION = 1;
@@ -616,6 +614,8 @@ class Vantrel {
       // gave it a sample.
       #streams = new Map();
       #calls = 0;
+      // Counts the changes of which symbols have streams.
+      #version = 0;
 
       /**
        * Streams of one function with one set of options, keyed by symbol:
@@ -669,6 +669,7 @@ class Vantrel {
       remove(symbol) {
         const record = this.#streams.get(symbol);
         if (!record) return false;
+        this.#version++;
         this.#streams.delete(symbol);
         e.vantrel_close(record.pointer);
         return true;
@@ -777,8 +778,18 @@ class Vantrel {
         // every one a peek opened, is closed again below.
         const opened = [];
         reserve(count);
+        const known = held !== null && held.universe === this && held.version === this.#version && sameSymbols(held.symbols, symbols);
+        held = null;
         try {
-          for (let i = 0; i < count; ++i) {
+          if (known) {
+            const at = (buffer >>> 2) + capacity;
+            for (let i = 0; i < count; ++i) {
+              const price = prices[i];
+              if (typeof price !== 'number') throw new TypeError(`${where}: the price of ${symbols[i]} is not a number (${typeof price})`);
+              heap.f32[at + i] = price;
+            }
+          }
+          for (let i = known ? count : 0; i < count; ++i) {
             const symbol = symbols[i];
             const price = prices[i];
             if (typeof symbol !== 'string') throw new TypeError(`${where}: a symbol is a string, got ${typeof symbol}`);
@@ -812,8 +823,10 @@ class Vantrel {
           if (commit) {
             // New symbols keep their streams, but for those refused.
             const bad = new Set(refused.map(([i]) => i));
+            if (opened.length) this.#version++;
             opened.splice(0, opened.length, ...opened.filter((i) => bad.has(i)));
           }
+          if (opened.length === 0) held = { universe: this, symbols: symbols.slice(), version: this.#version };
           return { outputs, refused };
         } finally {
           for (const i of opened) {
@@ -934,6 +947,7 @@ class Vantrel {
         registry.unregister(this);
         for (const { pointer } of this.#streams.values()) e.vantrel_close(pointer);
         this.#streams.clear();
+        this.#version++;
         this.#info = null;
       }
     };

@@ -149,6 +149,33 @@ describe('a universe gives every symbol its own stream', () => {
   });
 });
 
+test('bars of the same symbols reach the same streams across removals, refusals and other universes', () => {
+  const input = seriesTable(120)[1].values;
+  const symbols = ['X', 'Y', 'Z'];
+  const one = new vantrel.Universe('highpass', { period: 8 });
+  const other = new vantrel.Universe('highpass', { period: 8 });
+  const got = { X: [], Y: [], Z: [], other: [] };
+  for (let i = 0; i < 120; ++i) {
+    const prices = [input[i], input[(i + 40) % 120], input[(i + 80) % 120]];
+    if (i === 55) one.remove('Y'); // Y starts afresh on its next price
+    // A bar refused whole commits nothing.
+    if (i === 70) assert.throws(() => one.updateArrays(symbols, [NaN, Infinity, NaN]), /X \(NaN\), Y \(Infinity\), Z \(NaN\)/);
+    const out = i % 2 ? one.updateArrays(symbols, prices) : Float32Array.from(one.update(new Map(symbols.map((s, k) => [s, prices[k]]))).values());
+    symbols.forEach((s, k) => got[s].push(out[k]));
+    // Now and then another universe between two bars of this one.
+    // of the same symbols.
+    if (i % 10 === 9) got.other.push(other.updateArrays(symbols, [prices[1], prices[2], prices[0]])[0]);
+  }
+  const series = (offset, from = 0) => Float32Array.from({ length: 120 - from }, (_, i) => input[(i + from + offset) % 120]);
+  assert.deepEqual(symbols.map((s) => one.samples(s)), [120, 65, 120]);
+  sameBits(assert, Float32Array.from(got.X), reference('highpass', series(0), [8]), 'X');
+  sameBits(assert, Float32Array.from(got.Y.slice(55)), reference('highpass', series(40, 55), [8]), 'Y after its removal');
+  sameBits(assert, Float32Array.from(got.Z), reference('highpass', series(80), [8]), 'Z');
+  sameBits(assert, Float32Array.from(got.other), reference('highpass', series(40).filter((_, i) => i % 10 === 9), [8]), 'the other universe');
+  one.dispose();
+  other.dispose();
+});
+
 describe('saving a universe', () => {
   test('save and load continue every symbol exactly; a loaded universe saves the same bytes', () => {
     const bars = market(25, 240, 0.8, 9);

@@ -72,8 +72,11 @@ def test_the_tool_lists_the_table():
     if isinstance(listed, dict):
         listed = listed["functions"]
     by_name = {entry["name"].replace("-", "_"): entry for entry in listed}
-    assert sorted(by_name) == sorted(function.name for function in TABLE)
-    for function in TABLE:
+    # The tool has subcommands for the functions with an export of vantrel.h;
+    # those without one (the dominant cycle's powers) are not the tool's yet.
+    exported = [function for function in TABLE if function.batch_name]
+    assert sorted(by_name) == sorted(function.name for function in exported)
+    for function in exported:
         parameters = {p["name"].replace("-", "_"): p for p in by_name[function.name]["parameters"]}
         assert list(parameters) == [p.name for p in function.parameters], function.name
         for parameter in function.parameters:
@@ -116,8 +119,10 @@ def numbers(text):
 def test_the_readme_table_has_every_default_and_limit():
     rows = readme_rows()
     for function in TABLE:
-        spellings = {function.name, function.class_name, function.batch_name,
-                     function.name.replace("_", "-")}
+        # A function outside vantrel.h has no batch name: an empty spelling
+        # would match every row.
+        spellings = {s for s in (function.name, function.class_name, function.batch_name,
+                                 function.name.replace("_", "-")) if s}
         for parameter in function.parameters:
             candidates = [row for row in rows
                           if any(re.search(rf"\b{re.escape(s)}\b", row) for s in spellings)

@@ -83,7 +83,16 @@ def test_a_series_bar_with_the_same_index_each_time_and_its_symbols_in_any_order
     for step in range(120):
         prices = 100 + rng.standard_normal(50).cumsum()
         index = symbols if step % 3 else symbols[rng.permutation(50)]
-        same(universe.update(pd.Series(prices, index=index)), twins.update(dict(zip(index, prices))))
+        bar = dict(zip(index, prices))
+        given = pd.Series(prices, index=index) if step % 2 else bar
+        same(universe.update(given), twins.update(bar))
+    # The same keys again after one of them left: it comes back as a new stream.
+    universe.remove("S7")
+    del twins.streams["S7"]
+    for prices in 100 + rng.standard_normal((3, 50)).cumsum(axis=1):
+        for given in (dict(zip(symbols, prices)), pd.Series(prices, index=symbols)):
+            same(universe.update(given), twins.update(dict(zip(symbols, prices))))
+    assert universe["S7"].samples == 6
     with pytest.raises(ValueError, match=r"more than once: \['S1'\]"):
         universe.update(pd.Series([1.0, 2.0], index=["S1", "S1"]))
 
@@ -200,6 +209,9 @@ def test_numpy_scalars_give_the_bits_of_their_float32_values(cls, kind):
 
 
 def test_the_bar_goes_to_the_library_once():
+    library = stream._library
+    assert _universe._EACH == {"update": library.vantrel_update_each,
+                               "peek": library.vantrel_peek_each}
     calls = []
     each = _universe._EACH["update"]
 

@@ -149,9 +149,10 @@ def _general_path(function):
     return general
 
 
-# Above this many samples numpy's isnan pass is as cheap as the dot product,
-# and a dot product of a long array may start the BLAS library's own threads.
-_DOT_LIMIT = 1 << 16
+# Above this many samples numpy's isnan pass is cheaper than the dot product
+# (whose fixed cost is lower), and a long dot product may start the BLAS
+# library's own threads.
+_DOT_LIMIT = 2048
 
 
 def _fast_path(function, general):
@@ -166,15 +167,16 @@ def _fast_path(function, general):
     nan = np.float32(np.nan)  # a float32 NaN is stored without a conversion
     check = _compute.check
 
-    def fast(x, values):
+    def fast(x, values, missing, warmup):
         if not x.flags.c_contiguous:
-            return general(x, values, "raise", "nan", False, None, None, None)
+            return general(x, values, missing, warmup, False, None, None, None)
         size = x.shape[0]
         output = empty(size, float32)
         if size:
-            if isnan(x.dot(x)) if size <= _DOT_LIMIT else np.isnan(x).any():
+            if missing == "raise" and (isnan(x.dot(x)) if size <= _DOT_LIMIT
+                                       else np.isnan(x).any()):
                 # The general path names the first missing value.
-                return general(x, values, "raise", "nan", False, None, None, None)
+                return general(x, values, missing, warmup, False, None, None, None)
             try:
                 source = addressof(from_buffer(x))
             except TypeError:  # a read-only array
@@ -183,9 +185,11 @@ def _fast_path(function, general):
             status = call(source, size, addressof(from_buffer(output)))
             if status:
                 check(status, function.name)
-            warm = warmup_fixed + (values[warmup_position] if warmup_position is not None else 0)
-            if warm > 0:
-                output[:warm] = nan
+            if warmup == "nan":
+                warm = warmup_fixed + (values[warmup_position] if warmup_position is not None
+                                       else 0)
+                if warm > 0:
+                    output[:warm] = nan
         return output
 
     return fast
@@ -213,10 +217,11 @@ def make(function):
         f"def {function.name}(x, {''.join(f'{p.name}={p.default}, ' for p in function.parameters)}"
         f"*, missing='raise', warmup='nan', raw=False, columns=None, by=None, workers=None):\n"
         f"    if (type(x) is _ndarray and x.dtype is _float32 and x.ndim == 1\n"
-        f"            and missing == 'raise' and warmup == 'nan' and raw is False\n"
+        f"            and (missing == 'raise' or missing == 'propagate')\n"
+        f"            and (warmup == 'nan' or warmup == 'keep') and raw is False\n"
         f"            and columns is None and by is None"
         + "".join(f"\n            and {check}" for check in checks) + "):\n"
-        f"        return _fast(x, {values})\n"
+        f"        return _fast(x, {values}, missing, warmup)\n"
         f"    return _general(x, {values}, missing, warmup, raw, columns, by, workers)\n")
     namespace = {"_ndarray": np.ndarray, "_float32": _compute.FLOAT32, "_fast": fast,
                  "_general": general}

@@ -16,8 +16,6 @@ import numpy as np
 
 from ._library import library, stream_library
 
-OK, BAD_ARGUMENT, NOT_FINITE, OUT_OF_MEMORY, BAD_STATE = range(5)
-
 FLOAT32 = np.dtype(np.float32)
 char_from_buffer = ctypes.c_char.from_buffer
 addressof = ctypes.addressof
@@ -42,6 +40,8 @@ def status_text(status):
 def check(status, what):
     """Raise for a status other than OK (None, from a batch export, is OK)."""
     if status:
+        from .stream import OUT_OF_MEMORY  # the status names live with the streams
+
         if status == OUT_OF_MEMORY:
             raise MemoryError(f"{what}: {status_text(status)}")
         raise ValueError(f"{what}: {status_text(status)}")
@@ -123,18 +123,21 @@ def each(work, items, workers):
     The threads take the items from one shared iterator, so long and short
     items balance. Each library call inside work releases the GIL, so the
     threads compute at once; only the Python between calls is serial.
+    Conversions to float32 beyond its range give infinities without a
+    warning (numpy's error state is per thread, so each thread sets it once).
     """
     items = list(items)
     workers = max(1, min(workers, len(items)))
-    if workers == 1:
-        for item in items:
-            work(item)
-        return
     shared = iter(items)
 
     def drain():
-        for item in shared:
-            work(item)
+        with np.errstate(over="ignore", invalid="ignore"):
+            for item in shared:
+                work(item)
+
+    if workers == 1:
+        drain()
+        return
 
     futures = [_executor(workers).submit(drain) for _ in range(workers)]
     for future in futures:

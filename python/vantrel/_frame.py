@@ -69,10 +69,14 @@ class Failure(Exception):
         self.column, self.kind, self.row, self.status = column, kind, row, status
 
 
-def run_columns(function, values, sources, layout, missing, warmup, workers, place):
+def run_columns(function, values, sources, layout, missing, warmup, workers, place,
+                block=None):
     """The results of every source column, as a (columns, rows x width) float32 array.
 
-    place(column, row) names a position for an error message.
+    place(column, row) names a position for an error message. block, when
+    the sources are the rows of one 2-D array, is that array: its missing
+    values are looked for in one pass before the threads start, so that the
+    threads' Python work per column is only the library call.
     """
     width = function.width(values)
     size = layout.size
@@ -93,6 +97,14 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
     if warmup == "nan" and warm and not layout.single:
         mask = layout.warmup_mask(warm)
     failures = []
+    # Columns that may hold a missing value (NaN, or NA made NaN); integers never do.
+    suspect = None
+    if missing != "propagate" and block is not None:
+        if block.dtype.kind == "f":
+            with np.errstate(invalid="ignore"):
+                suspect = np.isnan(block.min(axis=1)).tolist()  # NaN wins a minimum
+        else:
+            suspect = [False] * count
 
     def work(column):
         source = sources[column]
@@ -101,14 +113,13 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
                 series = source
             else:
                 series = np.empty(size, dtype=FLOAT32)
-                with np.errstate(over="ignore", invalid="ignore"):
-                    np.copyto(series, source, casting="unsafe")
+                np.copyto(series, source, casting="unsafe")
         else:
             series = source.take(order)
             if series.dtype is not FLOAT32:
-                with np.errstate(over="ignore", invalid="ignore"):
-                    series = series.astype(FLOAT32)
-        if missing != "propagate":
+                series = series.astype(FLOAT32)
+        if missing != "propagate" and (suspect[column] if suspect is not None
+                                       else source.dtype.kind not in "iub"):
             gaps = np.isnan(series)
             if gaps.any():
                 positions = np.flatnonzero(gaps)
@@ -310,12 +321,15 @@ def _column_positions(frame, columns, by, pandas):
 
 
 def _sources(frame, positions, pandas):
-    """The chosen columns as 1-D numpy arrays, without copies where the frame allows."""
+    """The chosen columns as 1-D numpy arrays, without copies where the frame allows,
+    and the 2-D array whose rows they are (None when they come apart)."""
     dtypes = frame.dtypes
     if len(frame.columns) and all(not isinstance(d, pandas.api.extensions.ExtensionDtype)
                                   for d in set(dtypes)) and len(set(dtypes)) == 1:
         rows = frame.to_numpy(copy=False).T  # one block: its columns are rows in memory
-        return [rows[i] for i in positions]
+        if len(positions) == rows.shape[0] and positions == list(range(rows.shape[0])):
+            return list(rows), rows
+        return [rows[i] for i in positions], None
     sources = []
     for i in positions:
         column = frame.iloc[:, i]
@@ -323,7 +337,7 @@ def _sources(frame, positions, pandas):
             sources.append(column.to_numpy(dtype=FLOAT32, na_value=np.nan))
         else:
             sources.append(column.to_numpy())
-    return sources
+    return sources, None
 
 
 # ---------------------------------------------------------------------------
@@ -371,11 +385,11 @@ def _series(function, x, values, missing, warmup, by, workers, pandas):
 def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
     positions = _column_positions(x, columns, by, pandas)
     layout = layout_of(x, by, pandas)
-    sources = _sources(x, positions, pandas)
+    sources, block = _sources(x, positions, pandas)
     names = [x.columns[i] for i in positions]
     result = run_columns(function, values, sources, layout, missing, warmup, workers,
                          lambda column, row: f"column {names[column]!r}, "
-                                             f"{_label(x.index, row)}")
+                                             f"{_label(x.index, row)}", block)
     if not function.wide:
         return pandas.DataFrame(result.T, index=x.index, columns=pandas.Index(names),
                                 copy=False)

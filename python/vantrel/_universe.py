@@ -1,7 +1,7 @@
 """Universe: one stream per symbol, every bar in one library call."""
 
-import ctypes
 import inspect
+import itertools
 import json
 import struct
 import sys
@@ -11,8 +11,9 @@ import numpy as np
 
 from . import _series
 from ._compute import FLOAT32, address
+# The stream module imports this one at its end, when these are defined.
+from .stream import NOT_FINITE, OK
 
-OK, BAD_ARGUMENT, NOT_FINITE = 0, 1, 2
 _MAGIC = b"VNTRLUNI"
 _VERSION = 1
 _HEADER = struct.Struct("<8sII")  # magic, version, length of the JSON description
@@ -37,40 +38,6 @@ class RefusedPrices(ValueError):
 def _pandas():
     import pandas
     return pandas
-
-
-def _fallback_each(name):
-    """vantrel_update_each or vantrel_peek_each, one stream at a time, for a stream
-    library built before they existed: the same contract, one call per stream."""
-    from . import stream as _stream
-
-    update, peek = _stream._update_one, _stream._peek_one
-
-    def each(streams, samples, count, outputs, statuses):
-        pointers = (ctypes.c_void_p * count).from_address(streams)
-        inputs = (ctypes.c_float * count).from_address(samples)
-        results = (ctypes.c_float * count).from_address(outputs)
-        codes = (ctypes.c_int * count).from_address(statuses)
-        first = OK
-        for i in range(count):
-            if name == "update":
-                status = update(ctypes.c_void_p(pointers[i]), ctypes.byref(inputs, 4 * i), 1,
-                                ctypes.byref(results, 4 * i))
-            else:
-                status = peek(pointers[i], inputs[i], ctypes.byref(results, 4 * i))
-            codes[i] = status
-            if status and not first:
-                first = status
-        return first
-
-    return each
-
-
-def _each(name):
-    from . import stream as _stream
-
-    export = getattr(_stream._library, f"vantrel_{name}_each", None)
-    return export if export is not None else _fallback_each(name)
 
 
 class Universe:
@@ -105,7 +72,7 @@ class Universe:
     """
 
     __slots__ = ("_cls", "_values", "_streams", "_symbols", "_slots", "_pointers",
-                 "_lookup", "_last_index", "_last_positions", "__weakref__")
+                 "_lookup", "_last_index", "_last_positions", "_last_keys", "__weakref__")
 
     def __init__(self, function, **parameters):
         from . import stream as _stream
@@ -136,6 +103,7 @@ class Universe:
         self._lookup = None
         self._last_index = None
         self._last_positions = None
+        self._last_keys = None
 
     # -- membership ---------------------------------------------------------
 
@@ -213,9 +181,11 @@ class Universe:
         symbols = list(bar.keys())
         prices = _series.as_series(np.fromiter(bar.values(), dtype=np.float64,
                                                count=len(symbols)))
-        slots = self._slots
-        positions = np.fromiter((slots.get(s, -1) for s in symbols), dtype=np.intp,
-                                count=len(symbols))
+        last = self._last_keys
+        if last is not None and symbols == last[0]:
+            return symbols, last[1], prices, last[2]
+        positions = np.fromiter(map(self._slots.get, symbols, itertools.repeat(-1)),
+                                dtype=np.intp, count=len(symbols))
         return symbols, None, prices, positions
 
     def _run(self, bar, name):
@@ -242,9 +212,13 @@ class Universe:
             kept = ~np.isin(fresh, refused)
             self._add([names[i] for i in np.flatnonzero(kept)],
                       [opened[i] for i in np.flatnonzero(kept)])
-        elif index is not None and not fresh.size:
-            self._last_index, self._last_positions = index, positions
         result = self._series(outputs, index, symbols)
+        if not fresh.size:
+            # The next bar of the same symbols skips the lookup.
+            if symbols is None:
+                self._last_index, self._last_positions = index, positions
+            elif self._last_keys is None or self._last_keys[0] is not symbols:
+                self._last_keys = (symbols, result.index, positions)
         if refused.size:
             outputs[refused] = np.nan
             labels = (list(index[refused]) if index is not None
@@ -355,9 +329,12 @@ def _restore(function, values, symbols, states):
     return Universe._restore(function, values, symbols, states)
 
 
+# vantrel_update_each and vantrel_peek_each, by the name of the method.
 _EACH = {}
 
 
 def _bind():
-    _EACH["update"] = _each("update")
-    _EACH["peek"] = _each("peek")
+    from . import stream as _stream
+
+    _EACH["update"] = _stream._library.vantrel_update_each
+    _EACH["peek"] = _stream._library.vantrel_peek_each

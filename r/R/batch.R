@@ -19,6 +19,16 @@
   }
   colnames(result) <- .result_names(entry, parameters, width, colnames(data), ncol(data))
 
+  if (!xts::is.xts(series) && stats::is.ts(x)) {
+    # A ts whose frequency xts does not take (daily bars at 252, say).
+    out <- if (is.null(dim(x)) && width == 1L) result[, 1L] else result
+    return(stats::ts(out, start = stats::tsp(x)[[1L]], frequency = stats::tsp(x)[[3L]]))
+  }
+  if (!xts::is.xts(series) && inherits(x, "zoo")) {
+    # A zoo whose index is no time (row numbers, say), which xts does not take.
+    out <- if (is.null(dim(x)) && width == 1L) result[, 1L] else result
+    return(zoo::zoo(out, zoo::index(x)))
+  }
   if (is.null(dim(x)) && !xts::is.xts(series) && width == 1L) {
     # A plain vector in, a plain vector out (with its names).
     out <- result[, 1L]

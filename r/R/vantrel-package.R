@@ -9,5 +9,5 @@
 #'
 #' @keywords internal
 #' @useDynLib vantrel, .registration = TRUE, .fixes = "C_"
-#' @rawNamespace exportPattern("^[[:alpha:]]+")
+#' @rawNamespace exportPattern("^[[:lower:]][[:lower:][:digit:]_]*$")
 "_PACKAGE"

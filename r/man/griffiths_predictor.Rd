@@ -17,7 +17,7 @@ griffiths_predictor(x, lower = 10, upper = 48, length = 40, steps_ahead = 1,
 
 \item{length}{Number of adaptive coefficients (and warm-up samples); 2 to 199 (with \code{raw = TRUE}: 0 to 199).}
 
-\item{steps_ahead}{Samples to extrapolate ahead; 1 or more (with \code{raw = TRUE}: any 32-bit value).}
+\item{steps_ahead}{Samples to extrapolate ahead; 1 to 1000 (with \code{raw = TRUE}: any 32-bit value).}
 
 \item{missing}{What a missing value (NA or NaN) does. \code{"raise"}: an error naming its time (or row) and column. \code{"propagate"}: NaN goes to the library as it is, with the library's own behaviour (see Details). \code{"previous"}: the last value before the gap is carried forward; a gap at the start is an error.}
 

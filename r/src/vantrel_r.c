@@ -114,34 +114,23 @@ static const int *parameter_values(int f, SEXP parameters) {
   return INTEGER(parameters);
 }
 
-/* Values per output row, as the table describes them: its output_width, or
- * one per period of a span of two parameters. */
-static int row_width(int f, const int *p) {
-  const VantrelFunctionInfo *info = vantrel_function_info(f);
-  if (!info) return -1;
-  if (info->output_span_low < 0 || info->output_span_high < 0) return info->output_width;
-  const long long low = p[info->output_span_low], high = p[info->output_span_high];
-  return low > high ? 0 : (int)(high - low + 1);
-}
-
 static SEXP C_output_width(SEXP function, SEXP parameters) {
   const int f = function_index(function);
-  return ScalarInteger(row_width(f, parameter_values(f, parameters)));
+  return ScalarInteger(vantrel_output_width(f, parameter_values(f, parameters)));
 }
 
-static int stream_width(const VantrelStream *s) {
-  int p[VANTREL_MAX_PARAMETERS];
-  vantrel_parameters(s, p);
-  return row_width(vantrel_function(s), p);
-}
 
 /* ------------------------------------------------------------------------
  * Whole series.
  * ------------------------------------------------------------------------ */
 
-/* The batch form of a table entry: the one place that knows the exports'
- * argument lists. */
+/* The batch form of a table entry. Without vantrel_run in the library's
+ * sources (see configure), the batch exports by table index: the one place
+ * that knows their argument lists. */
 static VantrelStatus run_by_index(int f, const int *p, const float *in, int n, float *out) {
+#ifdef VANTREL_R_RUN
+  return vantrel_run(f, p, in, n, out);
+#else
   switch (f) {
     case VANTREL_FUNCTION_HIGHPASS: Highpass(in, p[0], n, out); return VANTREL_OK;
     case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in, p[0], n, out); return VANTREL_OK;
@@ -154,6 +143,7 @@ static VantrelStatus run_by_index(int f, const int *p, const float *in, int n, f
       return VANTREL_OK;
   }
   return VANTREL_BAD_ARGUMENT;
+#endif
 }
 
 static int count_of(R_xlen_t length, const char *what) {
@@ -176,7 +166,7 @@ static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
     columns = ncols(x);
   }
   const int n = count_of(rows, "x");
-  const int width = row_width(f, p);
+  const int width = vantrel_output_width(f, p);
   if (width < 0) error("%s: no output width for these parameters", vantrel_function_info(f)->name);
   SEXP result = PROTECT(allocMatrix(REALSXP, n, (int)(columns * width)));
   if (n == 0 || width == 0) {
@@ -263,7 +253,7 @@ static SEXP C_stream_update(SEXP pointer, SEXP x) {
   VantrelStream *s = stream_of(pointer);
   if (!isReal(x)) error("x: expected a double vector");
   const int n = count_of(XLENGTH(x), "x");
-  const int width = stream_width(s);
+  const int width = vantrel_width(s);
   SEXP result = PROTECT(width == 1 ? allocVector(REALSXP, n) : allocMatrix(REALSXP, n, width));
   if (n > 0) {
     float *in = (float *)R_alloc((size_t)n, sizeof(float));
@@ -286,7 +276,7 @@ static SEXP C_stream_peek(SEXP pointer, SEXP x) {
   if (!isReal(x) || XLENGTH(x) != 1) error("x: expected one number");
   const float next = (float)REAL(x)[0];
   if (!R_FINITE((double)next)) error("peek: %g is not finite as a float", REAL(x)[0]);
-  const int width = stream_width(s);
+  const int width = vantrel_width(s);
   SEXP result = PROTECT(allocVector(REALSXP, width));
   float *out = (float *)R_alloc((size_t)(width > 0 ? width : 1), sizeof(float));
   check(vantrel_peek(s, next, out), "peek");
@@ -334,7 +324,7 @@ static SEXP C_stream_info(SEXP pointer) {
   SET_VECTOR_ELT(info, 1, parameters);
   SET_VECTOR_ELT(info, 2, ScalarReal((double)vantrel_samples(s)));
   SET_VECTOR_ELT(info, 3, ScalarInteger(vantrel_warmup(s)));
-  SET_VECTOR_ELT(info, 4, ScalarInteger(stream_width(s)));
+  SET_VECTOR_ELT(info, 4, ScalarInteger(vantrel_width(s)));
   UNPROTECT(2);
   return info;
 }

@@ -15,19 +15,34 @@
 
 namespace vantrel {
 
-template <class Tail>
-void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
-                   float* Output, Tail& tail) {
+// Where the core puts its outputs, one row per sample:
+//   void WarmUp(int i);              row i is a warm-up row
+//   void Store(int i, double value); row i from the tail's result
+//   void Fill(int Count, float v);   every entry of Count rows
+// The exports' rows are single floats, the nearest to the tail's result;
+// wider rows (the cycle spectrum) are written from what the tail kept.
+struct SeriesRows {
+  float* Output;
+  void WarmUp(int i) const { Output[i] = 0.0f; }
+  void Store(int i, double value) const { Output[i] = static_cast<float>(value); }
+  void Fill(int Count, float value) const { FillSeries(Output, Count, value); }
+};
+
+// False only when the scratch series could not be had (every entry is then
+// a quiet NaN).
+template <class Tail, class Rows>
+bool GriffithsCoreRows(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                       const Rows& rows, Tail& tail) {
   if (!LengthInRange(Length)) {
-    FillOutOfRange(Output, Count);
-    return;
+    rows.Fill(Count, kOutOfRangeValue);
+    return true;
   }
   // PeakSeries, SignalSeries, HighpassSeries, SmoothedSeries, in that order.
   ScratchSeries<4> scratch(Count);
-  if (Count <= 0) return;
+  if (Count <= 0) return true;
   if (!scratch.Complete()) {
-    FillAllocationFailure(Output, Count);
-    return;
+    rows.Fill(Count, kAllocationFailureValue);
+    return false;
   }
   float* const PeakSeries = scratch[0];
   float* const SignalSeries = scratch[1];
@@ -53,15 +68,23 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     peak = RaisePeak(i == 0 ? kInitialPeak : DecayPeak(peak), s);
     PeakSeries[i] = peak;
     SignalSeries[i] = Normalize(s, peak);
-    if (i < Length) Output[i] = 0.0f;
+    if (i < Length) rows.WarmUp(i);
   }
   // The estimate of the current sample from the coefficients of the
   // previous computed sample. The first computed sample forms it from its
   // window; every later one receives it from the previous sample's pass.
   double e = Count > Length ? Estimate(SignalSeries + 1, Coefficients, Length) : 0.0;
   for (int i = Length; i < Count; ++i)
-    Output[i] = static_cast<float>(
-        ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window, Coefficients, e, tail));
+    rows.Store(i, ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window,
+                                 Coefficients, e, tail));
+  return true;
+}
+
+template <class Tail>
+bool GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                   float* Output, Tail& tail) {
+  return GriffithsCoreRows(Input, LowerBound, UpperBound, Length, Count, SeriesRows{Output},
+                           tail);
 }
 
 }  // namespace vantrel

@@ -4,7 +4,9 @@
 // scratch series: the filters' last values, the peak, the newest Length
 // normalized samples and the coefficients.
 #include <cmath>
+#include <cstddef>
 
+#include "griffiths/cycle_spectrum.h"
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
 #include "griffiths/griffiths_step.h"
@@ -159,7 +161,7 @@ struct StreamCycleTail {
   double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
                 int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
-                                      PowerTable, DominantCycle);
+                                      PowerTable, DominantCycle, peak);
     return DominantCycle;
   }
 
@@ -168,6 +170,7 @@ struct StreamCycleTail {
   int UpperBound;
   PowerRecord* PowerTable;
   double& DominantCycle;
+  CyclePeak* peak = nullptr;  // where the search's choice goes, if anywhere
 };
 
 struct DominantCycleStream : VantrelStream {
@@ -251,7 +254,121 @@ struct DominantCycleStream : VantrelStream {
   State state;
 };
 
+// The rows of the two functions on the dominant cycle's powers, from what
+// its step left: the PowerTable's scanned records and the peak.
+struct SpectrumRow {
+  static int Width(int LowerBound, int UpperBound) { return ScannedPeriods(LowerBound, UpperBound); }
+  static void Write(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+                    const CyclePeak& /*peak*/, float* row) {
+    WriteSpectrumRow(PowerTable, LowerBound, UpperBound, row);
+  }
+};
+
+struct DominanceRow {
+  static int Width(int /*LowerBound*/, int /*UpperBound*/) { return 1; }
+  static void Write(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+                    const CyclePeak& peak, float* row) {
+    row[0] = static_cast<float>(CycleDominance(PowerTable, LowerBound, UpperBound, peak.MaxPower));
+  }
+};
+
+// A stream of the cycle spectrum or the dominance: the dominant cycle's
+// stream without its running estimate, which neither row depends on (the
+// step still moves one, in scratch, and it is dropped).
+template <class Row>
+struct CycleScanStream : VantrelStream {
+  using State = FrontState;
+
+  CycleScanStream(int LowerBound_, int UpperBound_, int Length)
+      : front(LowerBound_, UpperBound_, Length),
+        LowerBound(LowerBound_),
+        UpperBound(UpperBound_),
+        Width(Row::Width(LowerBound_, UpperBound_)),
+        kernel(ChoosePowerKernel()),
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.widest)
+                          : nullptr),
+        response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+  CycleScanStream(const CycleScanStream& other)
+      : VantrelStream(other),
+        front(other.front),
+        LowerBound(other.LowerBound),
+        UpperBound(other.UpperBound),
+        Width(other.Width),
+        kernel(other.kernel),
+        shared(other.shared),
+        response(other.response),
+        state(other.state) {
+    if (shared != nullptr) RetainAngleTable(shared);
+  }
+  CycleScanStream& operator=(const CycleScanStream&) = delete;
+  ~CycleScanStream() { ReleaseAngleTable(shared); }
+  bool Ready() const { return front.Length == 0 || shared != nullptr; }
+
+  // Samples x to row: the tail's row once the warm-up is over, +0.0 in every
+  // value before.
+  template <class Tail>
+  void StepInto(State& s, float x, double* Window, Tail& tail, const PowerRecord* PowerTable,
+                const CyclePeak& peak, float* row) const {
+    const bool computed = s.n >= front.Length;
+    front.Step(s, x, Window, tail);
+    if (computed) {
+      Row::Write(PowerTable, LowerBound, UpperBound, peak, row);
+    } else {
+      for (int k = 0; k < Width; ++k) row[k] = 0.0f;
+    }
+  }
+
+  template <class Body>
+  void WithTail(Body body) const {
+    PowerRecord PowerTable[kWorkingSlots];
+    for (int P = LowerBound; P <= UpperBound; ++P) PowerTable[P] = PowerRecord{0.0, 0.0, 0.0};
+    double Window[kWorkingSlots];
+    Window[0] = 0.0;
+    double Previous = 0.0;
+    CyclePeak peak{0.0, 0.0};
+    StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, Previous, &peak};
+    body(tail, Window, PowerTable, peak);
+  }
+
+  void StepRow(State& s, float x, float* row) const {
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerRecord* PowerTable,
+                 const CyclePeak& peak) {
+      StepInto(s, x, Window, tail, PowerTable, peak, row);
+    });
+  }
+  void Update(const float* input, int count, float* output) {
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerRecord* PowerTable,
+                 const CyclePeak& peak) {
+      for (int i = 0; i < count; ++i)
+        StepInto(state, input[i], Window, tail, PowerTable, peak,
+                 output + static_cast<std::size_t>(i) * Width);
+    });
+  }
+  void Save(StateWriter& w) const { front.Save(state, w); }
+  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
+
+  Front front;
+  int LowerBound;
+  int UpperBound;
+  int Width;
+  PowerKernel kernel;
+  const SharedAngleTable* shared;
+  PowerResponse response;
+  State state;
+};
+
 }  // namespace
+
+VantrelStream* OpenCycleSpectrumStream(const int* p) {
+  return StreamOf<CycleScanStream<SpectrumRow>>::Open(VANTREL_FUNCTION_CYCLE_SPECTRUM, 3, p,
+                                                       p[0], p[1], p[2]);
+}
+
+VantrelStream* OpenCycleDominanceStream(const int* p) {
+  return StreamOf<CycleScanStream<DominanceRow>>::Open(VANTREL_FUNCTION_CYCLE_DOMINANCE, 3, p,
+                                                        p[0], p[1], p[2]);
+}
 
 VantrelStream* OpenGriffithsPredictorStream(const int* p) {
   return StreamOf<GriffithsPredictorStream>::Open(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 4, p,

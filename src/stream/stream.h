@@ -15,10 +15,11 @@ struct VantrelStream;
 namespace vantrel {
 
 struct StreamOperations {
-  // Commits count finite samples (the caller has checked them).
+  // Commits count finite samples (the caller has checked them) and writes
+  // their count rows.
   void (*update)(VantrelStream* stream, const float* input, int count, float* output);
-  // The output that next would get; changes nothing.
-  float (*peek)(const VantrelStream* stream, float next);
+  // The row that next would get; changes nothing.
+  void (*peek)(const VantrelStream* stream, float next, float* row);
   // A copy, or nullptr when it cannot be allocated.
   VantrelStream* (*clone)(const VantrelStream* stream);
   // The kind's state after the common header, field by field.
@@ -52,6 +53,8 @@ VantrelStream* OpenSuperSmootherStream(const int* parameters);
 VantrelStream* OpenSimplePredictorStream(const int* parameters);
 VantrelStream* OpenGriffithsPredictorStream(const int* parameters);
 VantrelStream* OpenDominantCycleStream(const int* parameters);
+VantrelStream* OpenCycleSpectrumStream(const int* parameters);
+VantrelStream* OpenCycleDominanceStream(const int* parameters);
 
 }  // namespace vantrel
 

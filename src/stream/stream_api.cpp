@@ -21,7 +21,8 @@ using Opener = VantrelStream* (*)(const int* parameters);
 constexpr Opener kOpeners[] = {
     vantrel::OpenHighpassStream,          vantrel::OpenSuperSmootherStream,
     vantrel::OpenSimplePredictorStream,   vantrel::OpenGriffithsPredictorStream,
-    vantrel::OpenDominantCycleStream,
+    vantrel::OpenDominantCycleStream,     vantrel::OpenCycleSpectrumStream,
+    vantrel::OpenCycleDominanceStream,
 };
 
 // Whether the parameters lie in the ranges the table gives.
@@ -134,7 +135,7 @@ VantrelStatus VANTREL_CALL vantrel_update(VantrelStream* stream, const float* in
 VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream* stream, float next, float* output) {
   if (stream == nullptr || output == nullptr) return VANTREL_BAD_ARGUMENT;
   if (!std::isfinite(next)) return VANTREL_NOT_FINITE;
-  *output = stream->operations->peek(stream, next);
+  stream->operations->peek(stream, next, output);
   return VANTREL_OK;
 }
 
@@ -175,7 +176,7 @@ VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream* const* streams
     else if (!std::isfinite(samples[i]))
       status = VANTREL_NOT_FINITE;
     else
-      outputs[i] = s->operations->peek(s, samples[i]);
+      s->operations->peek(s, samples[i], &outputs[i]);
     statuses[i] = status;
     if (first == VANTREL_OK) first = status;
   }

@@ -19,7 +19,9 @@ namespace vantrel {
 //   bool Ready() const;                             false: the constructor could
 //                                                   not take what it needs
 //   void Update(const float* input, int count, float* output);
-//   float Step(State& state, float x) const;        used by Peek
+//   float Step(State& state, float x) const;        used by Peek, or for rows
+//                                                   of several values
+//   void StepRow(State& state, float x, float* row) const;
 //   void Save(StateWriter&) const;
 //   bool Load(StateReader&, long long samples);   false: no update gives it
 // A copy constructor that takes its own hold on anything shared (a clone).
@@ -29,12 +31,22 @@ struct StreamOf {
     static_cast<Kind*>(s)->Update(input, count, output);
     s->samples += count;
   }
-  static float Peek(const VantrelStream* s, float next) {
+  static void Peek(const VantrelStream* s, float next, float* row) {
     const Kind& kind = *static_cast<const Kind*>(s);
     static_assert(std::is_trivially_copyable<typename Kind::State>::value,
                   "a peek steps a plain copy of the state");
     typename Kind::State copy = kind.state;
-    return kind.Step(copy, next);
+    StepInto(kind, copy, next, row, 0);
+  }
+  // A kind with a StepRow writes its row; any other gives its one value.
+  template <class K>
+  static auto StepInto(const K& kind, typename K::State& state, float x, float* row, int)
+      -> decltype(kind.StepRow(state, x, row)) {
+    kind.StepRow(state, x, row);
+  }
+  template <class K>
+  static void StepInto(const K& kind, typename K::State& state, float x, float* row, long) {
+    *row = kind.Step(state, x);
   }
   static VantrelStream* Clone(const VantrelStream* s) {
     void* memory = std::malloc(sizeof(Kind));

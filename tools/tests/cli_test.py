@@ -23,6 +23,7 @@ import unittest
 TOOL = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 PRICES = os.path.join(HERE, "..", "..", "examples", "data", "prices.csv")
+CSV_CASES = os.path.join(HERE, "..", "..", "tests", "data", "csv_cases.json")
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
 
 SUBCOMMANDS = {
@@ -488,6 +489,113 @@ class Missing(ToolTestCase):
         self.assertEqual(result_column(out)[1:3], ["1", "inf"])
 
 
+def case_arguments(options):
+    """The tool's options for a case of the shared CSV table."""
+    args = []
+    for key, value in options.items():
+        option = "--" + key.replace("_", "-")
+        if key == "header":
+            args.append("--header" if value else "--no-header")
+        elif key == "no_time":
+            args.append("--no-time")
+        elif key == "column":
+            for column in value:
+                args += ["--column", column]
+        else:
+            args += [option, value]
+    return args
+
+
+class CsvCases(ToolTestCase):
+    """The CSV rules as the shared table of cases states them, for the tool and the page.
+
+    The values a case expects are checked through the computation: each
+    series (a symbol's rows, in time order) is run on its own as a plain
+    column, and its results must be the ones the case's file gives, bit for
+    bit, in the file's row order. The smoother copies its first two inputs,
+    and every later output depends on every value before it."""
+
+    FUNCTION = ["super-smoother", "--period", "3"]
+
+    def reference(self, values):
+        text = "".join("NaN\n" if v == "NaN" else repr(float(v)) + "\n" for v in values)
+        code, out, err = run(self.FUNCTION + ["--missing", "propagate", "--no-time"], text)
+        self.assertEqual((code, err), (0, ""))
+        return [line.rsplit(",", 1)[1] for line in out.splitlines()]
+
+    def check_success(self, case, out, err):
+        expect = case["expect"]
+        for warning in expect.get("warnings", []):
+            self.assertIn(warning, err)
+        if not expect.get("warnings"):
+            self.assertEqual(err, "")
+        self.assertEqual("newest first" in err, expect["order"] == "newest-first")
+        text = case["text"].lstrip("\ufeff")
+        rows = [line for line in text.replace("\r\n", "\n").split("\n") if line.strip()]
+        lines = out.splitlines()
+        columns = expect["columns"]
+        names = (["super-smoother"] if len(columns) == 1 else
+                 ["super-smoother_" + column for column in columns])
+        if expect["header"]:
+            header = lines.pop(0)
+            self.assertTrue(header.startswith(rows[0]), header)
+            self.assertEqual(re_split(header[len(rows[0]):]), names)
+            rows.pop(0)
+        self.assertEqual(len(lines), len(rows))
+        count = len(rows)
+        symbols = expect.get("symbols", [""] * count)
+        self.assertEqual(len(symbols), count)
+        results = []
+        for row, line in zip(rows, lines):
+            self.assertTrue(line.startswith(row), line)
+            results.append(re_split(line[len(row):]))
+        compared = 0
+        for k, column in enumerate(columns):
+            values = expect["values"][column]
+            self.assertEqual(len(values), count)
+            for symbol in dict.fromkeys(symbols):
+                indices = [i for i in range(count) if symbols[i] == symbol]
+                if expect["order"] == "newest-first":
+                    indices.reverse()
+                expected = self.reference([values[i] for i in indices])
+                for i, cell in zip(indices, expected):
+                    self.assertEqual(float_bits(results[i][k]), float_bits(cell),
+                                     "row %d, column %s" % (i + 1, column))
+                    compared += 1
+        return compared
+
+    def test_every_case_of_the_shared_table(self):
+        with open(CSV_CASES, encoding="utf-8") as f:
+            cases = json.load(f)
+        self.assertGreater(len(cases), 50)
+        errors = compared = 0
+        for case in cases:
+            with self.subTest(case=case["name"]):
+                with open(os.path.join(self.dir, "data.csv"), "wb") as f:
+                    f.write(case["text"].encode("utf-8"))
+                code, out, err = self.run_in_dir(
+                    self.FUNCTION + ["data.csv"] + case_arguments(case["options"]))
+                error = case["expect"].get("error")
+                if error is None:
+                    self.assertEqual(code, 0, err)
+                    compared += self.check_success(case, out, err)
+                    continue
+                self.assertIn(code, (1, 2))
+                self.assertEqual(out, "")
+                if error["line"] is not None:
+                    self.assertIn("data.csv:%d: " % error["line"], err)
+                for mention in error["mentions"]:
+                    self.assertIn(mention, err)
+                errors += 1
+        self.assertGreater(errors, 20)
+        self.assertGreater(compared, 100)
+
+
+def re_split(cells):
+    """The cells appended to a row: its delimiter first, then the cells."""
+    return cells[1:].split(cells[0]) if cells else []
+
+
 class Naming(ToolTestCase):
     def test_name_option(self):
         code, out, _ = run(["highpass", "--name", "trend removed"], "close\n1\n2\n")
@@ -622,7 +730,9 @@ class List(unittest.TestCase):
         return functions
 
     def test_json_holds_every_field_of_the_table(self):
-        expected = self.library_table()
+        # The entries with an export of vantrel.h; the others are not the
+        # tool's yet.
+        expected = [f for f in self.library_table() if f["batch_name"] is not None]
         listed = table()
         self.assertEqual(len(listed), 5)
         self.assertEqual(len(listed), len(expected))
@@ -702,11 +812,13 @@ class Follow(ToolTestCase):
             close(process)
 
     def test_the_whole_price_file_as_a_plain_run(self):
+        with open(PRICES, "rb") as f:
+            prices = f.read()
         for args in (["dominant-cycle"], ["super-smoother", "--period", "7"]):
             with self.subTest(args=args):
-                args = args + [PRICES, "--missing", "previous"]
-                _, plain, _ = run(args)
-                code, followed, err = run(args + ["--follow"])
+                args = args + ["--missing", "previous"]
+                _, plain, _ = run(args + [PRICES])
+                code, followed, err = run(args + ["--follow"], prices)
                 self.assertEqual((code, err), (0, ""))
                 self.assertEqual(followed, plain)
 

@@ -131,9 +131,12 @@ TEST(ToolRoundTrip, EveryFunctionMatchesADirectCallBitForBit) {
           continue;
         }
         SCOPED_TRACE(input.name + ": vantrel " + c.arguments + " " + mode.options);
-        // --follow writes only to standard output.
+        // --follow follows a named file until it is stopped; from standard
+        // input it ends at the end of the input.
+        const bool follow = std::string(mode.options) == "--follow";
         const std::string command = std::string(VANTREL_TOOL) + " " + c.arguments + " " +
-                                    mode.options + " " + input_path + " > " + output_path;
+                                    mode.options + (follow ? " < " : " ") + input_path + " > " +
+                                    output_path;
         std::remove(output_path.c_str());
         ASSERT_EQ(std::system(command.c_str()), 0);
         const std::vector<std::string> lines = Lines(ReadFile(output_path));

@@ -18,7 +18,10 @@ void RunDemo(bool csv, OutputFile& out) {
   const DemoSeries series = MakeDemoSeries();
   std::vector<std::vector<float>> results;
   for (const Function& f : AllFunctions()) {
-    results.push_back(Apply(f, Defaults(f), series.values));
+    std::vector<float> result(series.values.size());
+    Compute(f, Defaults(f), series.values.data(), static_cast<int>(series.values.size()),
+            result.data());
+    results.push_back(std::move(result));
   }
   const auto column = [&](VantrelFunction function) -> const std::vector<float>& {
     return results[static_cast<std::size_t>(function)];

@@ -43,6 +43,9 @@ const std::vector<Function>& AllFunctions() {
     const int count = vantrel_function_count();
     for (int i = 0; i < count; ++i) {
       const VantrelFunctionInfo* info = vantrel_function_info(i);
+      // Entries without a vantrel.h export (their rows come from
+      // vantrel_run) are not this tool's yet.
+      if (info != nullptr && info->batch_name == nullptr) continue;
       if (info == nullptr || info->parameter_count != BatchParameterCount(i) ||
           info->parameter_count > VANTREL_MAX_PARAMETERS) {
         throw std::logic_error("the function table's entry " + std::to_string(i) +
@@ -114,12 +117,14 @@ void CheckParameters(const Function& function, const ParameterValues& values, bo
   }
 }
 
-std::vector<float> Apply(const Function& function, const ParameterValues& p,
-                         const std::vector<float>& input) {
-  const int count = static_cast<int>(input.size());
-  std::vector<float> output(input.size());
-  const float* in = input.data();
-  float* out = output.data();
+int OutputWidth(const Function&, const ParameterValues&) { return 1; }
+
+std::vector<std::string> RowValueNames(const Function& function, const ParameterValues& values) {
+  return std::vector<std::string>(static_cast<std::size_t>(OutputWidth(function, values)), "");
+}
+
+void Compute(const Function& function, const ParameterValues& p, const float* in, int count,
+             float* out) {
   switch (function.index) {
     case VANTREL_FUNCTION_HIGHPASS:
       Highpass(in, p[0], count, out);
@@ -137,7 +142,16 @@ std::vector<float> Apply(const Function& function, const ParameterValues& p,
       GriffithsDominantCycle(in, p[0], p[1], p[2], count, out);
       break;
   }
-  return output;
+}
+
+VantrelStatus UpdateEach(VantrelStream* const* streams, const float* samples, int count,
+                         float* outputs, VantrelStatus* statuses) {
+  VantrelStatus first = VANTREL_OK;
+  for (int i = 0; i < count; ++i) {
+    statuses[i] = vantrel_update(streams[i], &samples[i], 1, &outputs[i]);
+    if (statuses[i] != VANTREL_OK && first == VANTREL_OK) first = statuses[i];
+  }
+  return first;
 }
 
 }  // namespace vantrel_cli

@@ -41,10 +41,23 @@ std::string WarmupText(const VantrelFunctionInfo& info);
 // raw lets through, as the library defines a result for them).
 void CheckParameters(const Function& function, const ParameterValues& values, bool raw);
 
-// The whole column through the batch library. Input's size must fit a
-// 32-bit count.
-std::vector<float> Apply(const Function& function, const ParameterValues& values,
-                         const std::vector<float>& input);
+// Values per output row: 1 for the functions of one output.
+int OutputWidth(const Function& function, const ParameterValues& values);
+
+// The names of an output row's values: {""} for a row of one value (named
+// after the function), else the table's prefix and each period ("power_10").
+std::vector<std::string> RowValueNames(const Function& function, const ParameterValues& values);
+
+// input[0 .. count-1] through the batch computation into output[0 .. count x
+// width - 1], row-major.
+void Compute(const Function& function, const ParameterValues& values, const float* input,
+             int count, float* output);
+
+// One sample to each of many streams (of one output value each); returns
+// VANTREL_OK or the first failing status, with every stream's own in
+// statuses.
+VantrelStatus UpdateEach(VantrelStream* const* streams, const float* samples, int count,
+                         float* outputs, VantrelStatus* statuses);
 
 }  // namespace vantrel_cli
 

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,10 @@ struct Subcommand {
   std::string delimiter;
   bool header = false;
   bool no_header = false;
+  std::string decimal;
+  std::string thousands;
+  std::string time_format;
+  std::string checkpoint_every;
 };
 
 void AddFunctionOptions(Subcommand& s) {
@@ -62,14 +67,20 @@ void AddFunctionOptions(Subcommand& s) {
     app.add_option(OptionName(p), s.parameters[i], help)->check(kInt32)->capture_default_str();
   }
   app.add_option("file", s.data.input, "CSV file to read; standard input if absent or -");
-  app.add_option("--column,-c", s.data.csv.column,
-                 "Column to use: a header name or a 1-based number\n"
-                 "(default: the column named close, adj close or value)");
+  app.add_option("--column,-c", s.data.csv.columns,
+                 "Column to use: a header name or a 1-based number; repeat it or give a\n"
+                 "comma list for several, each with its own result columns\n"
+                 "(default: the column named close, adj close or value)")
+      ->delimiter(',')
+      // One value an occurrence, so that the file after it stays the file.
+      ->allow_extra_args(false);
   app.add_option("--output,-o", s.data.output,
                  "File to write, whole or not at all (default: standard output)");
-  app.add_option("--name", s.data.name,
+  app.add_option("--name", s.data.names,
                  "Name of the result column (default: the subcommand, with -2, -3, ...\n"
-                 "added if the input already has a column of that name)");
+                 "added if the input already has a column of that name); with several\n"
+                 "columns, once for all (<name>_<column>) or once per column")
+      ->allow_extra_args(false);
   app.add_option("--delimiter", s.delimiter,
                  "Cell delimiter: , ; or tab (default: detected from the first line)")
       ->check(kDelimiter);
@@ -84,11 +95,38 @@ void AddFunctionOptions(Subcommand& s) {
                  "library as they are; not with --follow)")
       ->check(CLI::IsMember({"raise", "previous", "propagate"}))
       ->capture_default_str();
+  app.add_option("--by", s.data.csv.by,
+                 "Column of symbols: one series per value, each computed on its own,\n"
+                 "rows stacked or interleaved, written back in the input's order");
+  CLI::Option* time = app.add_option(
+      "--time", s.data.csv.time,
+      "Time column (default: a column named date, time, datetime or timestamp, else\n"
+      "a first column of ISO 8601 dates); newest-first rows are computed oldest first");
+  CLI::Option* no_time =
+      app.add_flag("--no-time", s.data.csv.no_time, "Take the rows in the order they stand");
+  time->excludes(no_time);
+  app.add_option("--time-format", s.time_format,
+                 "How the time cells read: iso, unix, day-first (31.12.2020, 31/12/2020)\n"
+                 "or month-first (12/31/2020) (default: from the cells)")
+      ->check(CLI::IsMember({"iso", "unix", "day-first", "month-first"}));
+  app.add_option("--decimal", s.decimal,
+                 "Decimal mark: . or , (with a comma, '.' reads as a thousands mark)")
+      ->check(CLI::IsMember({".", ","}));
+  app.add_option("--thousands", s.thousands,
+                 "Thousands mark: , . ' or space (default: none)")
+      ->check(CLI::IsMember({",", ".", "'", " ", "space"}));
   app.add_flag("--raw", s.data.raw,
                "Accept the raw ranges and give the library's own result for them");
   app.add_flag("--follow", s.data.follow,
-               "Read line by line and write each result row as soon as its input row\n"
-               "has arrived, flushed, through the stream library (same bits)");
+               "Row by row through the stream library (same bits): each result written\n"
+               "as soon as no further input is waiting; a FILE is followed as it grows\n"
+               "(reopened when truncated or replaced) until SIGINT or SIGTERM");
+  app.add_option("--state", s.data.state,
+                 "With --follow: keep the run's place in this file, and continue from it\n"
+                 "when it exists (every symbol's state, the input position, the output's\n"
+                 "length), so that --output ends byte for byte as an unbroken run's");
+  app.add_option("--checkpoint-every", s.checkpoint_every,
+                 "With --state: save it every N rows, or every Ns seconds (default 10000)");
   std::string footer =
       "Reads CSV (comma, semicolon or tab; the first row is a header when it holds text\n"
       "above numbers) and writes the input's rows with the result appended, and a header\n"
@@ -112,6 +150,39 @@ void FinishOptions(Subcommand& s) {
   csv.missing = s.missing == "previous"    ? MissingPolicy::kPrevious
                 : s.missing == "propagate" ? MissingPolicy::kPropagate
                                            : MissingPolicy::kRaise;
+  if (s.decimal == ",") {
+    csv.marks.decimal = ',';
+    csv.marks.thousands = '.';
+  }
+  if (!s.thousands.empty()) {
+    csv.marks.thousands = s.thousands == "space" ? ' ' : s.thousands[0];
+    if (csv.marks.thousands == csv.marks.decimal) {
+      throw UsageError("--thousands " + s.thousands + " is the decimal mark; give --decimal , "
+                       "for a decimal comma");
+    }
+  }
+  if (!s.time_format.empty()) {
+    csv.time_format_given = TimeFormByName(s.time_format, csv.time_format);
+  }
+  if (!s.checkpoint_every.empty()) {
+    const std::string& text = s.checkpoint_every;
+    const bool seconds = text.back() == 's';
+    const std::string number = seconds ? text.substr(0, text.size() - 1) : text;
+    char* end = nullptr;
+    const double value = number.empty() ? 0 : std::strtod(number.c_str(), &end);
+    const bool whole = number.find_first_not_of("0123456789") == std::string::npos;
+    if (number.empty() || end != number.c_str() + number.size() || !(value > 0) ||
+        value > 1e12 || (!seconds && !whole)) {
+      throw UsageError("--checkpoint-every " + text + " is neither a count of rows (10000) nor "
+                       "of seconds (30s) above 0");
+    }
+    if (seconds) {
+      s.data.checkpoints.seconds = value;
+    } else {
+      s.data.checkpoints.rows = static_cast<long long>(value);
+    }
+    if (s.data.state.empty()) throw UsageError("--checkpoint-every needs --state");
+  }
 }
 
 // CLI11 would call an unknown word an unexpected argument; say what it is
