@@ -205,21 +205,18 @@ class Follower {
     if (!ReadStateFile(data_.state, bytes)) return false;
     saved = DecodeState(bytes, data_.state);
     const auto wanted = RunOptions(function_, parameters_, data_);
-    if (saved.options.size() != wanted.size()) {
-      throw InputError("the state file '" + data_.state + "' was written by a run of other "
-                       "options; remove it to start afresh");
-    }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (saved.options[i].first != wanted[i].first) {
-        throw InputError("the state file '" + data_.state + "' was written by a run of other "
-                         "options; remove it to start afresh");
-      }
+    for (std::size_t i = 0; i < wanted.size() && i < saved.options.size(); ++i) {
+      if (saved.options[i].first != wanted[i].first) break;
       if (saved.options[i].second != wanted[i].second) {
         throw UsageError("the state file '" + data_.state + "' was written by a run with " +
                          Shown(saved.options[i].first, saved.options[i].second) +
                          ", and this run has " + Shown(wanted[i].first, wanted[i].second) +
                          "; run with the same options, or remove the state file to start afresh");
       }
+    }
+    if (saved.options != wanted) {
+      throw InputError("the state file '" + data_.state + "' was written by a run of other "
+                       "options; remove it to start afresh");
     }
     return true;
   }
