@@ -1,8 +1,9 @@
 // The stream library beside the batch functions: cost per committed sample
 // at piece sizes 1 and 1,000 against the batch cost per computed sample on
 // the same series, the cost of calling the batch function again on the whole
-// history for each new sample against one update, and the memory of many
-// streams of one setting.
+// history for each new sample against one update, the memory of many
+// streams of one setting, and a universe of 5,000 streams given a bar in
+// one vantrel_update_each call against one vantrel_update per stream.
 //
 //   scripts/bench stream
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_cases.h"
-#include "support/batch_call.h"
 #include "vantrel.h"
 #include "vantrel_stream.h"
 
@@ -27,25 +27,33 @@ struct Function {
   VantrelFunction index;
   std::vector<int> parameters;  // the table's defaults
   int computed;                 // samples past the warm-up in kCount
+  int width;                    // values per output row
 };
 
 std::vector<Function> Functions() {
   std::vector<Function> functions;
   for (int f = 0; f < vantrel_function_count(); ++f) {
     const VantrelFunctionInfo& info = *vantrel_function_info(f);
-    Function fn{static_cast<VantrelFunction>(f), {}, 0};
+    Function fn{static_cast<VantrelFunction>(f), {}, 0, 1};
     for (int i = 0; i < info.parameter_count; ++i)
       fn.parameters.push_back(info.parameters[i].default_value);
     const int warmup =
         info.warmup_fixed + (info.warmup_parameter >= 0 ? fn.parameters[info.warmup_parameter] : 0);
     fn.computed = kCount - warmup;
+    fn.width = vantrel_output_width(f, fn.parameters.data());
     functions.push_back(fn);
   }
   return functions;
 }
 
+// For the five functions of vantrel.h, the bits and the code of their
+// exports.
 void Batch(const Function& f, const float* in, int n, float* out) {
-  testing_support::CallBatch(f.index, f.parameters.data(), in, n, out);
+  vantrel_run(f.index, f.parameters.data(), in, n, out);
+}
+
+std::vector<float> Rows(const Function& f, int count) {
+  return std::vector<float>(static_cast<size_t>(count) * f.width);
 }
 
 const std::vector<float>& Input() {
@@ -59,7 +67,7 @@ void PerSample(benchmark::State& state, int samples) {
 }
 
 void BatchPerComputed(benchmark::State& state, Function f) {
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   for (auto _ : state) {
     Batch(f, Input().data(), kCount, out.data());
     benchmark::DoNotOptimize(out.data());
@@ -69,14 +77,15 @@ void BatchPerComputed(benchmark::State& state, Function f) {
 
 // The whole series through a fresh stream, in pieces of `piece` samples.
 void StreamPerCommitted(benchmark::State& state, Function f, int piece) {
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   for (auto _ : state) {
     state.PauseTiming();
     VantrelStream* s = nullptr;
     vantrel_open(f.index, f.parameters.data(), &s);
     state.ResumeTiming();
     for (int at = 0; at < kCount; at += piece)
-      vantrel_update(s, Input().data() + at, std::min(piece, kCount - at), out.data() + at);
+      vantrel_update(s, Input().data() + at, std::min(piece, kCount - at),
+                     out.data() + static_cast<size_t>(at) * f.width);
     benchmark::DoNotOptimize(out.data());
     state.PauseTiming();
     vantrel_close(s);
@@ -88,7 +97,7 @@ void StreamPerCommitted(benchmark::State& state, Function f, int piece) {
 // One new sample after a history of kCount: the batch function called again
 // on everything, against one update of a stream that holds the history.
 void RecallBatchPerNewSample(benchmark::State& state, Function f) {
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   for (auto _ : state) {
     Batch(f, Input().data(), kCount, out.data());
     benchmark::DoNotOptimize(out.data());
@@ -98,17 +107,73 @@ void RecallBatchPerNewSample(benchmark::State& state, Function f) {
 void UpdatePerNewSample(benchmark::State& state, Function f) {
   VantrelStream* s = nullptr;
   vantrel_open(f.index, f.parameters.data(), &s);
-  std::vector<float> out(kCount);
+  std::vector<float> out = Rows(f, kCount);
   vantrel_update(s, Input().data(), kCount - 1, out.data());
-  float y = 0.0f;
+  std::vector<float> y = Rows(f, 1);
   const float next = Input()[kCount - 1];
   for (auto _ : state) {
     // Peek steps a copy of the state and drops it: the work of committing
     // the new sample plus a copy, and every iteration sees the same state.
-    vantrel_peek(s, next, &y);
-    benchmark::DoNotOptimize(y);
+    vantrel_peek(s, next, y.data());
+    benchmark::DoNotOptimize(y.data());
   }
   vantrel_close(s);
+}
+
+// A universe of 5,000 streams of one setting, past their warm-up, each
+// given one new sample per bar: in one vantrel_update_each call against one
+// vantrel_update per stream. Time per stream.
+constexpr int kUniverse = 5000;
+
+struct Universe {
+  explicit Universe(const Function& f) : streams(kUniverse), samples(kUniverse), outputs(kUniverse),
+                                         statuses(kUniverse) {
+    std::vector<float> scratch(100);
+    for (int i = 0; i < kUniverse; ++i) {
+      vantrel_open(f.index, f.parameters.data(), &streams[i]);
+      // Each stream at another place of the series, past the warm-up.
+      vantrel_update(streams[i], Input().data() + i % 1000, 100, scratch.data());
+    }
+  }
+  ~Universe() {
+    for (VantrelStream* s : streams) vantrel_close(s);
+  }
+  // The next bar's prices, a different one per stream.
+  void NextBar() {
+    bar = (bar + 1) % 1000;
+    for (int i = 0; i < kUniverse; ++i) samples[i] = Input()[1100 + (bar + i) % 3000];
+  }
+  std::vector<VantrelStream*> streams;
+  std::vector<float> samples;
+  std::vector<float> outputs;
+  std::vector<VantrelStatus> statuses;
+  int bar = 0;
+};
+
+void UniverseUpdateEach(benchmark::State& state, Function f) {
+  Universe u(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    u.NextBar();
+    state.ResumeTiming();
+    vantrel_update_each(u.streams.data(), u.samples.data(), kUniverse, u.outputs.data(),
+                        u.statuses.data());
+    benchmark::DoNotOptimize(u.outputs.data());
+  }
+  PerSample(state, kUniverse);
+}
+
+void UniverseUpdateOneByOne(benchmark::State& state, Function f) {
+  Universe u(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    u.NextBar();
+    state.ResumeTiming();
+    for (int i = 0; i < kUniverse; ++i)
+      u.statuses[i] = vantrel_update(u.streams[i], &u.samples[i], 1, &u.outputs[i]);
+    benchmark::DoNotOptimize(u.outputs.data());
+  }
+  PerSample(state, kUniverse);
 }
 
 long ResidentKiB() {
@@ -161,6 +226,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((name + "/update-per-new-sample").c_str(), UpdatePerNewSample, f)
         ->Unit(benchmark::kNanosecond);
+  }
+  for (VantrelFunction index : {VANTREL_FUNCTION_HIGHPASS, VANTREL_FUNCTION_DOMINANT_CYCLE}) {
+    const Function f = Functions()[index];
+    const std::string name = vantrel_function_info(index)->name;
+    benchmark::RegisterBenchmark((name + "/universe:5000/update_each").c_str(), UniverseUpdateEach, f)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/universe:5000/update-one-by-one").c_str(),
+                                 UniverseUpdateOneByOne, f)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

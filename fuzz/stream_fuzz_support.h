@@ -12,7 +12,6 @@
 
 #include "vantrel.h"
 #include "vantrel_stream.h"
-#include "support/batch_call.h"
 
 namespace fuzzing {
 
@@ -31,14 +30,15 @@ inline bool SameFloatBits(float a, float b) {
   std::abort();
 }
 
-// The batch function's output for the whole series, with the parameters in
-// the function table's order.
+// The batch form's rows for the whole series (vantrel_run), with the
+// parameters in the function table's order.
 inline std::vector<float> Batch(int function, const int* p, const std::vector<float>& in) {
-  std::vector<float> out(in.size());
+  const int width = vantrel_output_width(function, p);
+  if (width < 0) Broken("a stream reports an unknown function");
+  std::vector<float> out(in.size() * static_cast<size_t>(width));
   const int n = static_cast<int>(in.size());
-  if (n == 0) return out;
-  if (!testing_support::CallBatch(function, p, in.data(), n, out.data()))
-    Broken("a stream reports an unknown function");
+  if (vantrel_run(function, p, in.data(), n, out.data()) != VANTREL_OK)
+    Broken("the batch form refuses a stream's parameters");
   return out;
 }
 
@@ -49,6 +49,8 @@ inline long long StreamWorkPerSample(int function, const int* p) {
     case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
       return 1 + 3LL * p[2] + static_cast<long long>(p[3]) * (2LL * p[2] + 1);
     case VANTREL_FUNCTION_DOMINANT_CYCLE:
+    case VANTREL_FUNCTION_CYCLE_SPECTRUM:
+    case VANTREL_FUNCTION_CYCLE_DOMINANCE:
       return 1 + 3LL * p[2] + (static_cast<long long>(p[1]) - p[0] + 1) * (p[2] + 1LL);
     default: return 1;
   }

@@ -1,12 +1,16 @@
 // libFuzzer target for vantrel_load on arbitrary bytes: it must return
 // VANTREL_BAD_STATE (or VANTREL_OUT_OF_MEMORY) and create nothing, or a
 // working stream. A loaded stream is worked: its questions answer within the
-// function table, peek gives what update then commits, a clone and a
-// save-and-load of it continue with the same bits, and its save loads again.
+// function table, it saves back to exactly the bytes it was loaded from,
+// peek gives what update then commits, a clone and a save-and-load of it
+// continue with the same bits, the calls for many streams give the same,
+// its save loads again, and a dominant cycle's outputs stay whole numbers
+// from 0 to its upper bound.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "stream/save_format.h"
 #include "stream_fuzz_support.h"
 
 using fuzzing::Broken;
@@ -31,20 +35,21 @@ VantrelStream* Reload(const VantrelStream* s) {
   return loaded;
 }
 
-long long inputs = 0, loaded = 0;
+long long inputs = 0, loaded = 0, resigned = 0, resigned_loaded = 0;
 void PrintTally() {
-  std::fprintf(stderr, "loaded: %lld inputs, %lld loaded and worked\n", inputs, loaded);
+  std::fprintf(stderr,
+               "loaded: %lld inputs, %lld loaded and worked (%lld as given, %lld of %lld "
+               "re-signed)\n",
+               inputs, loaded + resigned_loaded, loaded, resigned_loaded, resigned);
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(PrintTally);
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ++inputs;
+// Loads the bytes and, if they load, works the stream; whether they loaded.
+bool LoadAndWork(const std::uint8_t* data, std::size_t size) {
   VantrelStream* const untouched = reinterpret_cast<VantrelStream*>(0x1);
   VantrelStream* s = untouched;
   const VantrelStatus status = vantrel_load(data, size, &s);
@@ -52,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != VANTREL_BAD_STATE && status != VANTREL_OUT_OF_MEMORY)
       Broken("vantrel_load gave a status other than OK, BAD_STATE, OUT_OF_MEMORY");
     if (s != untouched) Broken("a failed load wrote the stream pointer");
-    return 0;
+    return false;
   }
   if (s == nullptr) Broken("vantrel_load gave OK and no stream");
 
@@ -67,7 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (info->ordered_low >= 0 && info->ordered_high >= 0 &&
       parameters[info->ordered_low] > parameters[info->ordered_high])
     Broken("a loaded stream has its bounds out of order");
-  if (vantrel_samples(s) < 0) Broken("negative sample count");
+  if (vantrel_samples(s) < 0 || vantrel_samples(s) > VANTREL_MAX_SAMPLES)
+    Broken("a sample count outside 0 to VANTREL_MAX_SAMPLES");
+  {
+    size_t saved_size = 0;
+    if (vantrel_save(s, nullptr, 0, &saved_size) != VANTREL_OK || saved_size != size)
+      Broken("a loaded state saves to another size");
+    std::vector<unsigned char> saved(saved_size);
+    if (vantrel_save(s, saved.data(), saved.size(), &saved_size) != VANTREL_OK ||
+        std::memcmp(saved.data(), data, size) != 0)
+      Broken("a loaded state saves back to other bytes");
+  }
   const int warmup = info->warmup_fixed +
                      (info->warmup_parameter >= 0 ? parameters[info->warmup_parameter] : 0);
   if (vantrel_warmup(s) != warmup) Broken("warm-up differs from the table's");
@@ -80,21 +95,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (vantrel_clone(s, &clone) != VANTREL_OK) Broken("clone of a loaded stream");
   VantrelStream* reloaded = Reload(s);
   const long long before = vantrel_samples(s);
+  // At the bound on the sample count an update is refused; fewer samples
+  // then, and the refusal checked.
+  const long long room = VANTREL_MAX_SAMPLES - before;
+  if (room < n) n = static_cast<int>(room);
+  const bool cycle = function == VANTREL_FUNCTION_DOMINANT_CYCLE;
   for (int i = 0; i < n; ++i) {
     const float x = static_cast<float>(i % 7) - 3.0f;
-    float peeked, a, b, c;
+    float peeked, a, b, c, e;
     if (vantrel_peek(s, x, &peeked) != VANTREL_OK) Broken("peek");
+    VantrelStatus status;
+    const VantrelStream* peek_one[1] = {clone};
+    if (vantrel_peek_each(peek_one, &x, 1, &e, &status) != VANTREL_OK || status != VANTREL_OK)
+      Broken("peek_each of a loaded stream");
+    VantrelStream* update_one[1] = {reloaded};
     if (vantrel_update(s, &x, 1, &a) != VANTREL_OK || vantrel_update(clone, &x, 1, &b) != VANTREL_OK ||
-        vantrel_update(reloaded, &x, 1, &c) != VANTREL_OK)
+        vantrel_update_each(update_one, &x, 1, &c, &status) != VANTREL_OK || status != VANTREL_OK)
       Broken("update of a loaded stream");
     if (!SameFloatBits(peeked, a)) Broken("peek differs from update", i);
+    if (!SameFloatBits(e, a)) Broken("peek_each differs from update", i);
     if (!SameFloatBits(a, b)) Broken("a clone differs", i);
     if (!SameFloatBits(a, c)) Broken("a saved and loaded copy differs", i);
+    if (cycle && !(a >= 0.0f && a <= static_cast<float>(parameters[1]) && a == static_cast<float>(static_cast<int>(a))))
+      Broken("a dominant cycle output that is not a whole number from 0 to upper", i);
   }
   if (vantrel_samples(s) != before + n) Broken("sample count after updates");
+  if (vantrel_samples(s) == VANTREL_MAX_SAMPLES) {
+    const float x = 1.0f;
+    float y = 0.0f;
+    if (vantrel_update(s, &x, 1, &y) != VANTREL_BAD_ARGUMENT)
+      Broken("an update past the bound on the sample count was taken");
+  }
   vantrel_close(clone);
   vantrel_close(reloaded);
   vantrel_close(s);
-  ++loaded;
+  return true;
+}
+
+}  // namespace
+
+// Each input twice: as it is, and with its last four bytes replaced by the
+// checksum of the rest, so that mutations of the fields reach the loader's
+// judgement of them instead of stopping at the checksum.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ++inputs;
+  if (LoadAndWork(data, size)) ++loaded;
+  if (size > vantrel::kChecksumBytes) {
+    std::vector<std::uint8_t> signed_bytes(data, data + size);
+    const std::size_t body = size - vantrel::kChecksumBytes;
+    const std::uint32_t crc = vantrel::Crc32(signed_bytes.data(), body);
+    for (int i = 0; i < 4; ++i) signed_bytes[body + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    ++resigned;
+    if (LoadAndWork(signed_bytes.data(), size)) ++resigned_loaded;
+  }
   return 0;
 }

@@ -1,10 +1,10 @@
-// libFuzzer target for the stream library against the batch library: the
+// libFuzzer target for the stream library against its batch form: the
 // input picks a function and its parameters (sometimes out of range, which
 // must give VANTREL_BAD_ARGUMENT and no stream) and then a sequence of
 // operations: updates of pieces of any size (NaN and infinite samples among
 // them, which must commit nothing), peeks, clones, save-and-load round trips
-// and swaps to the copy. Whichever stream carries on, the outputs of all its
-// updates, concatenated, must equal bit for bit the batch function's output
+// and swaps to the copy. Whichever stream carries on, the rows of all its
+// updates, concatenated, must equal bit for bit vantrel_run's rows
 // for the concatenated committed input; a copy fed the same pieces must give
 // the same bits as the stream it was taken from.
 #include <climits>
@@ -102,6 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != VANTREL_OK || opened == nullptr || opened == untouched) Broken("open");
   streams.main = opened;
   ++streams_opened;
+  // Values per output row: one, or one per scanned period.
+  const int width = vantrel_width(opened);
+  if (width != vantrel_output_width(function, p) || width < 1) Broken("row width");
+  const std::size_t w = static_cast<std::size_t>(width);
   // The batch call on the same parameters must stay cheap; the stream costs as much again.
   const long long per_sample = fuzzing::StreamWorkPerSample(function, p);
   const long long affordable = kWorkBudget / 2 / (per_sample > 0 ? per_sample : 1);
@@ -121,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!std::isfinite(x) && (bytes.Byte() & 3) != 0) x = 0.5f;
         finite = finite && std::isfinite(x);
       }
-      std::vector<float> out(n + 1, 12345.0f), copy_out(n + 1, 12345.0f);
+      const std::size_t entries = static_cast<std::size_t>(n) * w;
+      std::vector<float> out(entries + 1, 12345.0f), copy_out(entries + 1, 12345.0f);
       const VantrelStatus u = vantrel_update(streams.main, piece.data(), n, out.data());
       const long long before = vantrel_samples(streams.main);
       if (!finite) {
@@ -132,34 +137,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         continue;
       }
       if (u != VANTREL_OK) Broken("update");
-      if (!SameFloatBits(out[n], 12345.0f)) Broken("update wrote past its count");
+      if (!SameFloatBits(out[entries], 12345.0f)) Broken("update wrote past its count");
       if (streams.copy != nullptr) {
         if (vantrel_update(streams.copy, piece.data(), n, copy_out.data()) != VANTREL_OK)
           Broken("update of a copy");
-        for (int i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < entries; ++i)
           if (!SameFloatBits(out[i], copy_out[i]))
-            Broken("a copy differs from its original", static_cast<long long>(committed.size()) + i);
+            Broken("a copy differs from its original",
+                   static_cast<long long>(committed.size() + i / w));
       }
       committed.insert(committed.end(), piece.begin(), piece.end());
-      streamed.insert(streamed.end(), out.begin(), out.begin() + n);
+      streamed.insert(streamed.end(), out.begin(), out.begin() + static_cast<long>(entries));
       if (vantrel_samples(streams.main) != static_cast<long long>(committed.size()))
         Broken("sample count");
     } else if (op < 190) {  // a peek, which must be what the next update gives
       float x = static_cast<float>(static_cast<std::int8_t>(bytes.Byte())) * 0.25f;
-      float peeked = 0.0f, again = 0.0f;
-      if (vantrel_peek(streams.main, x, &peeked) != VANTREL_OK) Broken("peek");
-      if (vantrel_peek(streams.main, x, &again) != VANTREL_OK || !SameFloatBits(peeked, again))
-        Broken("a peek changed the stream");
+      std::vector<float> peeked(w + 1, 12345.0f), again(w, 0.0f);
+      if (vantrel_peek(streams.main, x, peeked.data()) != VANTREL_OK) Broken("peek");
+      if (!SameFloatBits(peeked[w], 12345.0f)) Broken("peek wrote past its row");
+      if (vantrel_peek(streams.main, x, again.data()) != VANTREL_OK) Broken("peek");
+      for (std::size_t k = 0; k < w; ++k)
+        if (!SameFloatBits(peeked[k], again[k])) Broken("a peek changed the stream");
       if (bytes.Byte() & 1) {
-        float out = 0.0f;
-        if (vantrel_update(streams.main, &x, 1, &out) != VANTREL_OK) Broken("update after peek");
-        if (!SameFloatBits(out, peeked)) Broken("peek differs from update", committed.size());
+        std::vector<float> out(w, 0.0f), copy_out(w, 0.0f);
+        if (vantrel_update(streams.main, &x, 1, out.data()) != VANTREL_OK) Broken("update after peek");
+        for (std::size_t k = 0; k < w; ++k)
+          if (!SameFloatBits(out[k], peeked[k])) Broken("peek differs from update", committed.size());
         committed.push_back(x);
-        streamed.push_back(out);
+        streamed.insert(streamed.end(), out.begin(), out.end());
         if (streams.copy != nullptr) {
-          float copy_out = 0.0f;
-          vantrel_update(streams.copy, &x, 1, &copy_out);
-          if (!SameFloatBits(out, copy_out)) Broken("a copy differs after a peek");
+          vantrel_update(streams.copy, &x, 1, copy_out.data());
+          for (std::size_t k = 0; k < w; ++k)
+            if (!SameFloatBits(out[k], copy_out[k])) Broken("a copy differs after a peek");
         }
       }
     } else {  // a copy: clone or save and load; then keep it beside, swap, or drop it
@@ -186,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<float> batch = fuzzing::Batch(function, p, committed);
+  if (batch.size() != streamed.size()) Broken("streamed rows and batch rows differ in number");
   for (std::size_t i = 0; i < batch.size(); ++i)
     if (!SameFloatBits(batch[i], streamed[i])) {
       std::uint32_t want, got;
@@ -194,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "%s (%d, %d, %d, %d), %zu samples: batch 0x%08x, stream 0x%08x\n",
                    info->name, p[0], p[1], p[2], p[3], committed.size(),
                    static_cast<unsigned>(want), static_cast<unsigned>(got));
-      Broken("streamed output differs from the batch function's", static_cast<long long>(i));
+      Broken("streamed output differs from the batch function's", static_cast<long long>(i / w));
     }
   samples_compared += static_cast<long long>(batch.size());
   return 0;

@@ -1,5 +1,24 @@
 /*
- * vantrel_stream.h - the five Vantrel functions one sample at a time.
+ * vantrel_stream.h - the Vantrel functions one sample at a time.
+ *
+ * Seven functions: the five of vantrel.h, and two views of the dominant
+ * cycle's power response that vantrel.h does not export:
+ *   cycle spectrum   at every sample past the warm-up, one row of
+ *                    upper - lower + 1 floats: the float nearest the power
+ *                    0.1 / Denom of each scanned period, ascending by period,
+ *                    the very numbers the dominant cycle's peak search
+ *                    compares (NaN and +infinity as computed).
+ *   cycle dominance  the share MaxPower / Sum of that power held by the
+ *                    strongest period (Sum over the scanned periods in
+ *                    ascending order from 0.0, both in double, the strongest
+ *                    chosen as the dominant cycle chooses it), from
+ *                    1/(number of periods) for a flat spectrum to 1 for a
+ *                    single pure cycle. NaN when no power exceeds 0 or any
+ *                    power is NaN; 1 / (number of infinite powers) when the
+ *                    strongest is infinite.
+ * Both take the dominant cycle's parameters, ranges and defaults; their
+ * warm-up rows hold +0.0 in every value. Open them with vantrel_open; their
+ * batch form is vantrel_run.
  *
  * A stream holds the state of one function between samples. Feeding it a
  * series in pieces of any sizes gives, piece after piece, exactly the bits
@@ -16,12 +35,14 @@
  * changes nothing and creates nothing:
  *   VANTREL_OK            done.
  *   VANTREL_BAD_ARGUMENT  a parameter outside the function table's range,
- *                         a NULL pointer, or a negative count.
+ *                         a NULL pointer, a negative count, or a count that
+ *                         would carry the stream past VANTREL_MAX_SAMPLES.
  *   VANTREL_NOT_FINITE    an input sample is NaN or infinite; nothing of
  *                         that call was committed.
  *   VANTREL_OUT_OF_MEMORY an allocation failed; nothing leaked.
  *   VANTREL_BAD_STATE     a saved state that is truncated, altered, of an
- *                         unknown version, or not a saved state at all.
+ *                         unknown version, not a saved state at all, or
+ *                         one whose fields no sequence of updates produces.
  *
  * Threads: a stream is used by one thread at a time. Different streams may
  * be used on different threads at once, and streams may be opened, cloned,
@@ -90,6 +111,21 @@ typedef enum {
 
 #define VANTREL_MAX_PARAMETERS 4
 
+/* The most samples a stream commits, 2^62: an update that would go past it
+ * is refused, and so is a saved state that claims more. At a billion
+ * samples a second that is 146 years, and it leaves every sum of a count and
+ * a call's count far from the signed 64-bit limit. */
+#define VANTREL_MAX_SAMPLES 4611686018427387904LL
+
+/* The stream's range of steps_ahead, 1 to VANTREL_MAX_STEPS_AHEAD (the batch
+ * function and the raw range take any int). One computed sample extrapolates
+ * steps_ahead times over up to VANTREL_MAX_LENGTH coefficients, so its cost
+ * grows with steps_ahead without bound; the window never holds a cycle longer
+ * than VANTREL_MAX_LENGTH samples, and five such cycles ahead are as far as an
+ * extrapolation of it means anything. The bound keeps one sample at most
+ * about 400,000 multiply-adds. */
+#define VANTREL_MAX_STEPS_AHEAD 1000
+
 /* What the output's numbers mean. */
 typedef enum {
   VANTREL_SCALE_INPUT = 0,  /* the input's own units (the two filters) */
@@ -118,10 +154,15 @@ typedef struct {
 typedef struct {
   const char *name;        /* identifier: "highpass", "super_smoother",
                               "simple_predictor", "griffiths_predictor",
-                              "dominant_cycle"; the tool's subcommand is the
+                              "dominant_cycle", "cycle_spectrum",
+                              "cycle_dominance"; the tool's subcommand is the
                               same with '-' for '_' */
-  const char *class_name;  /* "Highpass", ..., "DominantCycle" */
-  const char *batch_name;  /* the vantrel.h export: "GriffithsDominantCycle" */
+  const char *class_name;  /* "Highpass", ..., "DominantCycle",
+                              "CycleSpectrum", "CycleDominance" */
+  const char *batch_name;  /* the vantrel.h export: "GriffithsDominantCycle";
+                              NULL for a function without one (the cycle
+                              spectrum and dominance): run it with
+                              vantrel_run */
   const char *summary;     /* one line */
   int parameter_count;     /* 0 to VANTREL_MAX_PARAMETERS, in open order */
   const VantrelParameterInfo *parameters;
@@ -161,7 +202,8 @@ VANTREL_STREAM_API const VantrelFunctionInfo *VANTREL_CALL vantrel_function_info
 /* Values per output row of a function with these parameters (in the table's
  * order; NULL when it has none): 1 for the one-output functions, the number
  * of scanned periods for the cycle spectrum. -1 for an unknown function or
- * NULL parameters where some are needed. */
+ * NULL parameters for a function that has some. The parameters are not
+ * checked against their ranges. */
 VANTREL_STREAM_API int VANTREL_CALL vantrel_output_width(int function, const int *parameters);
 
 /* The batch form of any function in the table, from the same step code as
@@ -179,10 +221,10 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_run(int function, const in
 
 /* ------------------------------------------------------------------------
  * Opening. Each returns VANTREL_OK and a new stream in *stream, or a status
- * and leaves *stream untouched. Ranges (all from the function table):
- *   period, lower, upper, steps_ahead  1 or more
- *   length                              0 to VANTREL_MAX_LENGTH
- *   dominant cycle                      1 <= lower <= upper <= 199
+ * and leaves *stream untouched. Every parameter must lie in the function
+ * table's range (minimum to maximum of its VantrelParameterInfo), and the
+ * dominant cycle's lower must not exceed its upper; anything else is
+ * VANTREL_BAD_ARGUMENT.
  * ------------------------------------------------------------------------ */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_highpass(int period,
                                                                     VantrelStream **stream);
@@ -210,6 +252,8 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open(int function, const i
  * outputs concatenate to what the batch function returns for that series.
  * If any sample is NaN or infinite the call returns VANTREL_NOT_FINITE and
  * commits nothing: the stream is as before the call, output is untouched.
+ * A count that would take vantrel_samples past VANTREL_MAX_SAMPLES is
+ * VANTREL_BAD_ARGUMENT, likewise with nothing committed.
  * count 0 is fine; input and output may be NULL then. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_update(VantrelStream *stream,
                                                              const float *input, int count,
@@ -222,19 +266,22 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream *
                                                            float *output);
 
 /* Many streams, one sample each, in one call: stream i takes samples[i]
- * and writes outputs[i] and statuses[i], for i in 0 .. count-1. A refused
- * sample (NaN or infinite: VANTREL_NOT_FINITE), a NULL stream or a stream
- * whose rows are wider than one value (VANTREL_BAD_ARGUMENT) leaves that
- * stream and its output untouched, and the others go ahead. Returns
+ * and writes outputs[i] and statuses[i], for i in 0 .. count-1, exactly as
+ * vantrel_update(streams[i], &samples[i], 1, &outputs[i]) would. A refused
+ * sample (NaN or infinite: VANTREL_NOT_FINITE), a NULL stream, a stream
+ * whose rows are wider than one value or one already at
+ * VANTREL_MAX_SAMPLES (VANTREL_BAD_ARGUMENT) leaves that stream and its
+ * output untouched, and the others go ahead; statuses[i] says which. Returns
  * VANTREL_OK when every stream took its sample, else the first failing
- * status. NULL arrays or a negative count: VANTREL_BAD_ARGUMENT with
- * nothing done. Streams may be of any kinds and settings. Never allocates.
- * A stream may appear only once in one call. */
+ * status. NULL arrays (even with count 0) or a negative count:
+ * VANTREL_BAD_ARGUMENT with nothing done. Streams may be of any kinds and
+ * settings. Never allocates. A stream may appear only once in one call. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_update_each(VantrelStream *const *streams,
                                                                   const float *samples, int count,
                                                                   float *outputs,
                                                                   VantrelStatus *statuses);
-/* The same as vantrel_peek for each stream: commits nothing. */
+/* The same as vantrel_peek for each stream, with the statuses and refusals
+ * of vantrel_update_each: commits nothing. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream *const *streams,
                                                                 const float *samples, int count,
                                                                 float *outputs,
@@ -260,7 +307,15 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_save(const VantrelStream *
                                                            void *buffer, size_t capacity,
                                                            size_t *size);
 
-/* A new stream that continues exactly where the saved one stood. */
+/* A new stream that continues exactly where the saved one stood. Besides
+ * damaged bytes, VANTREL_BAD_STATE refuses a state that no sequence of
+ * updates gives (a hand-made one with a correct checksum): parameters
+ * outside the function table's range, more than VANTREL_MAX_SAMPLES samples,
+ * or a kind's field outside what its updates produce, such as an input that
+ * is not finite, a warm-up entry other than +0.0, a normalized sample
+ * outside -1 to 1, or a dominant cycle that is not a whole number from 0 to
+ * its upper bound. Every state an update produces loads, and saves back to
+ * its own bytes, NaN payloads included, on every build. */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_load(const void *buffer, size_t size,
                                                            VantrelStream **stream);
 

@@ -13,7 +13,7 @@ const OUT_OF_MEMORY = 3;
 // VantrelParameterInfo and VantrelFunctionInfo on wasm32 (4-byte pointers and
 // ints); js/wasm/layout_check.cpp fails the build if the header disagrees.
 const PARAMETER_SIZE = 28;
-const SCALES = ['input', 'band_limited', 'normalized', 'period'];
+const SCALES = ['input', 'band_limited', 'normalized', 'period', 'power', 'share'];
 // mallinfo() on wasm32: ten 4-byte counts; uordblks, the bytes in use, is the 8th.
 const MALLINFO_SIZE = 40;
 const MALLINFO_IN_USE = 28;
@@ -47,23 +47,53 @@ async function moduleBytes(source) {
 export async function load(source) {
   const bytes = await moduleBytes(source);
   // The module's one import: emscripten's notice that malloc grew the
-  // memory. Views are made afresh from memory.buffer at every use.
-  const imports = { env: { emscripten_notify_memory_growth() {} } };
+  // memory, which detaches every view of the old buffer. The library keeps
+  // its views and renews them then, and only then.
+  const heap = { f32: null, u32: null, i32: null, u8: null };
+  let memory;
+  const renew = () => {
+    const buffer = memory.buffer;
+    heap.f32 = new Float32Array(buffer);
+    heap.u32 = new Uint32Array(buffer);
+    heap.i32 = new Int32Array(buffer);
+    heap.u8 = new Uint8Array(buffer);
+  };
+  const imports = { env: { emscripten_notify_memory_growth: () => memory && renew() } };
   const instance =
     bytes instanceof WebAssembly.Module
       ? await WebAssembly.instantiate(bytes, imports)
       : (await WebAssembly.instantiate(bytes, imports)).instance;
-  return new Vantrel(instance.exports);
+  memory = instance.exports.memory;
+  renew();
+  return new Vantrel(withEarlierModules(instance.exports, heap), heap);
+}
+
+// A module built before the library had vantrel_run: the same call over
+// the batch exports, so this loader serves both.
+function withEarlierModules(exports, heap) {
+  if (typeof exports.vantrel_run === 'function') return exports;
+  const e = { ...exports };
+  const batch = ['Highpass', 'SuperSmoother', 'SimplePredictor', 'GriffithsPredictor', 'GriffithsDominantCycle'];
+  const counts = [1, 1, 0, 4, 3];
+  e.vantrel_run = (f, parameters, input, count, output) => {
+    if (!(f >= 0 && f < batch.length) || count < 0) return BAD_ARGUMENT;
+    const values = Array.from(heap.i32.subarray(parameters >>> 2, (parameters >>> 2) + counts[f]));
+    exports[batch[f]](input, ...values, count, output);
+    return OK;
+  };
+  return e;
 }
 
 class Vantrel {
   #e;
+  #heap;
   #scratch;
   #registry;
   #wrappers = [];
 
-  constructor(exports) {
+  constructor(exports, heap) {
     this.#e = exports;
+    this.#heap = heap;
     exports._initialize?.();
     // Eight bytes for a scalar's input and output, four for a pointer, four
     // for a size, for the life of the instance.
@@ -71,17 +101,15 @@ class Vantrel {
     this.functions = Object.freeze(this.#readTable());
     this.#registry = new FinalizationRegistry((stream) => exports.vantrel_close?.(stream));
     for (const info of this.functions) {
-      const method = camel(info.name);
-      Object.defineProperty(this, method, {
+      Object.defineProperty(this, info.method, {
         value: (input, options) => this.compute(info.name, input, options),
         enumerable: true,
       });
     }
-    if (typeof exports.vantrel_open === 'function') {
-      for (const info of this.functions) {
-        Object.defineProperty(this, info.className, { value: this.#streamClass(info), enumerable: true });
-      }
+    for (const info of this.functions) {
+      Object.defineProperty(this, info.className, { value: this.#streamClass(info), enumerable: true });
     }
+    Object.defineProperty(this, 'Universe', { value: this.#universeClass(), enumerable: true });
   }
 
   // ---- memory ----------------------------------------------------------
@@ -155,6 +183,8 @@ class Vantrel {
           method: camel(this.#string(u32(0))),
           command: this.#string(u32(0)).replaceAll('_', '-'),
           className: this.#string(u32(4)),
+          // Null for the functions that vantrel.h does not export; every
+          // function runs through vantrel_run alike.
           batchName: this.#string(u32(8)),
           summary: this.#string(u32(12)),
           parameters: Object.freeze(parameters),
@@ -162,6 +192,9 @@ class Vantrel {
           ordered: orderedLow >= 0 && orderedHigh >= 0 ? Object.freeze([orderedLow, orderedHigh]) : null,
           scale: SCALES[i32(44)],
           scaleText: this.#string(u32(48)),
+          outputWidth: i32(52),
+          outputSpan: i32(56) >= 0 && i32(60) >= 0 ? Object.freeze([i32(56), i32(60)]) : null,
+          columnPrefix: this.#string(u32(64)),
         }),
       );
     }
@@ -221,21 +254,59 @@ class Vantrel {
   // ---- batch -------------------------------------------------------------
 
   /**
-   * The batch function of the table entry `name` over a whole series: a
-   * Float32Array or any array (or iterable) of numbers. Returns a new
-   * Float32Array of the same length, the library's bits.
+   * Values per output row of `name` with these options: 1 for the
+   * one-output functions, the number of scanned periods for the spectrum.
+   */
+  outputWidth(name, options) {
+    const info = this.info(name);
+    return this.#width(info, this.#parameters(info, options, `vantrel.outputWidth(${info.name})`));
+  }
+
+  #width(info, values) {
+    const at = this.#malloc(4 * Math.max(values.length, 1));
+    try {
+      this.#heap.i32.set(values, at >>> 2);
+      return this.#e.vantrel_output_width(info.index, at);
+    } finally {
+      this.#e.free(at);
+    }
+  }
+
+  // The labels of a wide row: its periods (when the row spans parameters)
+  // and its column names, both from the table.
+  #columns(info, values, width) {
+    const periods = info.outputSpan ? Array.from({ length: width }, (_, k) => values[info.outputSpan[0]] + k) : null;
+    const names = Array.from({ length: width }, (_, k) => `${info.columnPrefix}${periods ? periods[k] : k}`);
+    return { periods, names };
+  }
+
+  /**
+   * Any function of the table over a whole series: a Float32Array or any
+   * array (or iterable) of numbers, through the library's vantrel_run.
+   * A one-value function returns a new Float32Array of the same length,
+   * the library's bits. A function of wider rows (the cycle spectrum)
+   * returns { periods, names, width, values }: values holds one row of
+   * `width` floats per sample, row-major.
    */
   compute(name, input, options) {
     const info = this.info(name);
     const where = `vantrel.${info.method}`;
     const series = toFloat32(input, where);
     const values = this.#parameters(info, options, where);
+    const width = this.#width(info, values);
     const count = series.length;
-    const at = this.#malloc(8 * count);
+    const rows = count * width;
+    const at = this.#malloc(4 * (count + rows + values.length));
     try {
-      new Float32Array(this.#buffer, at, count).set(series);
-      this.#e[info.batchName](at, ...values, count, at + 4 * count);
-      return new Float32Array(this.#buffer, at + 4 * count, count).slice();
+      const heap = this.#heap;
+      const output = at + 4 * count;
+      const parameters = output + 4 * rows;
+      heap.f32.set(series, at >>> 2);
+      heap.i32.set(values, parameters >>> 2);
+      this.#check(this.#e.vantrel_run(info.index, parameters, at, count, output), where);
+      const result = heap.f32.slice(output >>> 2, (output >>> 2) + rows);
+      if (info.outputWidth === 1 && !info.outputSpan) return result;
+      return { ...this.#columns(info, values, width), width, values: result };
     } finally {
       this.#e.free(at);
     }
@@ -251,27 +322,63 @@ class Vantrel {
     throw new Error(`${where}: ${text}`);
   }
 
+  // A new stream's pointer from open, clone or load, which write it at
+  // scratch + 8.
+  #opened(status, where) {
+    this.#check(status, where);
+    return this.#heap.u32[(this.#scratch + 8) >>> 2];
+  }
+
+  #open(info, values, where) {
+    const at = this.#malloc(4 * Math.max(values.length, 1));
+    try {
+      this.#heap.i32.set(values, at >>> 2);
+      return this.#opened(this.#e.vantrel_open(info.index, at, this.#scratch + 8), where);
+    } finally {
+      this.#e.free(at);
+    }
+  }
+
+  #save(pointer, where) {
+    const e = this.#e;
+    const sizeAt = this.#scratch + 12;
+    this.#check(e.vantrel_save(pointer, 0, 0, sizeAt), where);
+    const size = this.#heap.u32[sizeAt >>> 2];
+    const at = this.#malloc(size);
+    try {
+      this.#check(e.vantrel_save(pointer, at, size, sizeAt), where);
+      return this.#heap.u8.slice(at, at + size);
+    } finally {
+      e.free(at);
+    }
+  }
+
+  // A stream's pointer from a saved state, or a thrown Error.
+  #load(state, where) {
+    if (!(state instanceof Uint8Array)) throw new TypeError(`${where}: the state must be a Uint8Array`);
+    const at = this.#malloc(state.length);
+    try {
+      this.#heap.u8.set(state, at);
+      return this.#opened(this.#e.vantrel_load(at, state.length, this.#scratch + 8), where);
+    } finally {
+      this.#e.free(at);
+    }
+  }
+
   #streamClass(info) {
     const library = this;
     const e = this.#e;
+    const heap = this.#heap;
     const registry = this.#registry;
     const scratch = this.#scratch;
     const name = info.className;
-    const streams = new WeakMap();
-    const pointerOf = (stream, what) => {
-      const pointer = streams.get(stream);
-      if (!pointer) throw new Error(`${name}.${what}: the stream was disposed`);
-      return pointer;
-    };
-    const adopt = (stream, pointer) => {
-      streams.set(stream, pointer);
-      registry.register(stream, pointer, stream);
-      return stream;
-    };
-    const openedPointer = (status, where) => {
-      library.#check(status, where);
-      return new DataView(library.#buffer).getUint32(scratch + 8, true);
-    };
+    // The scalar update's fixed places: the sample at scratch, the output
+    // after it, as indices into the float view.
+    const sampleIndex = scratch >>> 2;
+    const outputIndex = sampleIndex + 1;
+    const update = e.vantrel_update;
+    const peek = e.vantrel_peek;
+    const adopting = Symbol('adopt');
     const notFinite = (series, where) => {
       const index = series.findIndex((x) => !Number.isFinite(x));
       const error = new RangeError(
@@ -280,18 +387,35 @@ class Vantrel {
       error.index = index;
       return error;
     };
+    const failed = (status, input, where) => {
+      if (status === NOT_FINITE) throw notFinite(input, where);
+      library.#check(status, where);
+    };
+    const disposed = (what) => new Error(`${name}.${what}: the stream was disposed`);
     const Stream = class {
-      constructor(options) {
+      // The stream's pointer, 0 once disposed; its row width.
+      #pointer = 0;
+      #width = 1;
+
+      constructor(options, pointer) {
+        if (options === adopting) {
+          this.#adopt(pointer);
+          return;
+        }
         const where = `new ${name}`;
         if (options?.raw) throw new TypeError(`${where}: streams take the checked ranges only, not raw`);
-        const values = library.#parameters(info, options, where);
-        const at = library.#malloc(4 * Math.max(values.length, 1));
-        try {
-          new Int32Array(library.#buffer, at, values.length).set(values);
-          adopt(this, openedPointer(e.vantrel_open(info.index, at, scratch + 8), where));
-        } finally {
-          e.free(at);
-        }
+        this.#adopt(library.#open(info, library.#parameters(info, options, where), where));
+      }
+
+      #adopt(pointer) {
+        this.#pointer = pointer;
+        this.#width = e.vantrel_width(pointer);
+        registry.register(this, pointer, this);
+      }
+
+      #live(what) {
+        if (this.#pointer === 0) throw disposed(what);
+        return this.#pointer;
       }
 
       /** The table entry of this stream's function. */
@@ -300,63 +424,74 @@ class Vantrel {
       }
 
       /**
-       * Commits samples and returns their outputs: a number for a number, a
-       * Float32Array for a Float32Array or an array of numbers. A NaN or
-       * infinite sample throws a RangeError and commits nothing of the call.
+       * Commits samples and returns their outputs. A number gives a number
+       * (a Float32Array row for a stream of wider rows); a Float32Array or
+       * an array of numbers gives a Float32Array of the rows, row-major. A
+       * NaN or infinite sample throws a RangeError and commits nothing of
+       * the call.
        */
       update(input) {
-        const stream = pointerOf(this, 'update');
-        const where = `${name}.update`;
-        if (typeof input === 'number') {
-          new Float32Array(library.#buffer, scratch, 1)[0] = input;
-          const status = e.vantrel_update(stream, scratch, 1, scratch + 4);
-          if (status === NOT_FINITE) throw notFinite([input], where);
-          library.#check(status, where);
-          return new Float32Array(library.#buffer, scratch + 4, 1)[0];
+        const stream = this.#pointer;
+        if (typeof input === 'number' && this.#width === 1 && stream !== 0) {
+          // The path of a live feed: the library's views and places are
+          // kept, so a sample costs two stores, the call and a load.
+          heap.f32[sampleIndex] = input;
+          const status = update(stream, scratch, 1, scratch + 4);
+          if (status !== OK) failed(status, [input], `${name}.update`);
+          return heap.f32[outputIndex];
         }
-        const series = toFloat32(input, where);
+        return this.#update(input);
+      }
+
+      #update(input) {
+        const stream = this.#live('update');
+        const where = `${name}.update`;
+        const single = typeof input === 'number';
+        const series = single ? Float32Array.of(input) : toFloat32(input, where);
         const count = series.length;
-        const at = library.#malloc(8 * count);
+        const rows = count * this.#width;
+        const at = library.#malloc(4 * (count + rows));
         try {
-          new Float32Array(library.#buffer, at, count).set(series);
-          const status = e.vantrel_update(stream, at, count, at + 4 * count);
-          if (status === NOT_FINITE) throw notFinite(series, where);
-          library.#check(status, where);
-          return new Float32Array(library.#buffer, at + 4 * count, count).slice();
+          heap.f32.set(series, at >>> 2);
+          const output = at + 4 * count;
+          failed(update(stream, at, count, output), series, where);
+          const result = heap.f32.slice(output >>> 2, (output >>> 2) + rows);
+          return single && this.#width === 1 ? result[0] : result;
         } finally {
           e.free(at);
         }
       }
 
-      /** The output that `next` would get from update, committing nothing. */
+      /**
+       * The output that `next` would get from update, committing nothing: a
+       * number, or a Float32Array row for a stream of wider rows.
+       */
       peek(next) {
-        const stream = pointerOf(this, 'peek');
+        const stream = this.#live('peek');
         if (typeof next !== 'number') throw new TypeError(`${name}.peek: takes one number, got ${typeof next}`);
-        const status = e.vantrel_peek(stream, next, scratch + 4);
-        if (status === NOT_FINITE) throw notFinite([next], `${name}.peek`);
-        library.#check(status, `${name}.peek`);
-        return new Float32Array(library.#buffer, scratch + 4, 1)[0];
+        if (this.#width === 1) {
+          const status = peek(stream, next, scratch + 4);
+          if (status !== OK) failed(status, [next], `${name}.peek`);
+          return heap.f32[outputIndex];
+        }
+        const at = library.#malloc(4 * this.#width);
+        try {
+          failed(peek(stream, next, at), [next], `${name}.peek`);
+          return heap.f32.slice(at >>> 2, (at >>> 2) + this.#width);
+        } finally {
+          e.free(at);
+        }
       }
 
       /** An independent copy. */
       clone() {
-        const stream = pointerOf(this, 'clone');
-        const copy = openedPointer(e.vantrel_clone(stream, scratch + 8), `${name}.clone`);
-        return wrap(copy);
+        const copy = library.#opened(e.vantrel_clone(this.#live('clone'), scratch + 8), `${name}.clone`);
+        return new Stream(adopting, copy);
       }
 
       /** The whole state, in the C library's format (the same on every build). */
       save() {
-        const stream = pointerOf(this, 'save');
-        library.#check(e.vantrel_save(stream, 0, 0, scratch + 12), `${name}.save`);
-        const size = new DataView(library.#buffer).getUint32(scratch + 12, true);
-        const at = library.#malloc(size);
-        try {
-          library.#check(e.vantrel_save(stream, at, size, scratch + 12), `${name}.save`);
-          return new Uint8Array(library.#buffer, at, size).slice();
-        } finally {
-          e.free(at);
-        }
+        return library.#save(this.#live('save'), `${name}.save`);
       }
 
       /** A stream that continues where the saved one stood; it must be one of this class. */
@@ -372,30 +507,43 @@ class Vantrel {
 
       /** Samples committed so far. */
       get samples() {
-        return Number(e.vantrel_samples(pointerOf(this, 'samples')));
+        return Number(e.vantrel_samples(this.#live('samples')));
       }
 
       /** Leading outputs that are placeholders (the warm-up). */
       get warmup() {
-        return e.vantrel_warmup(pointerOf(this, 'warmup'));
+        return e.vantrel_warmup(this.#live('warmup'));
+      }
+
+      /** Values per output row: 1, or the spectrum's number of periods. */
+      get width() {
+        this.#live('width');
+        return this.#width;
       }
 
       /** The parameters, by option name. */
       get parameters() {
-        const stream = pointerOf(this, 'parameters');
+        const stream = this.#live('parameters');
         const at = library.#malloc(16);
         try {
           const count = e.vantrel_parameters(stream, at);
-          const values = new Int32Array(library.#buffer, at, count);
+          const values = heap.i32.subarray(at >>> 2, (at >>> 2) + count);
           return Object.fromEntries(info.parameters.map((p, k) => [p.option, values[k]]));
         } finally {
           e.free(at);
         }
       }
 
+      /** The periods of a spectrum's row, or null. */
+      get periods() {
+        if (!info.outputSpan) return null;
+        const values = Object.values(this.parameters);
+        return library.#columns(info, values, this.#width).periods;
+      }
+
       /** Whether dispose() has run. */
       get disposed() {
-        return !streams.get(this);
+        return this.#pointer === 0;
       }
 
       /**
@@ -403,17 +551,14 @@ class Vantrel {
        * stream that is never disposed is freed after it is garbage-collected.
        */
       dispose() {
-        const stream = streams.get(this);
-        if (!stream) return;
-        streams.delete(this);
+        const stream = this.#pointer;
+        if (stream === 0) return;
+        this.#pointer = 0;
         registry.unregister(this);
         e.vantrel_close(stream);
       }
-
     };
-    // A stream made from a pointer that the library handed out (clone, load).
-    const wrap = (pointer) => adopt(Object.create(Stream.prototype), pointer);
-    this.#wrappers[info.index] = wrap;
+    this.#wrappers[info.index] = (pointer) => new Stream(adopting, pointer);
     if (typeof Symbol.dispose === 'symbol') Stream.prototype[Symbol.dispose] = Stream.prototype.dispose;
     Object.defineProperty(Stream, 'name', { value: name });
     return Stream;
@@ -421,19 +566,420 @@ class Vantrel {
 
   /** A stream of whichever function the saved state is of. */
   loadStream(state) {
-    if (!(state instanceof Uint8Array)) throw new TypeError('vantrel.loadStream: the state must be a Uint8Array');
-    const e = this.#e;
-    const at = this.#malloc(state.length);
-    let pointer;
-    try {
-      new Uint8Array(this.#buffer, at, state.length).set(state);
-      this.#check(e.vantrel_load(at, state.length, this.#scratch + 8), 'vantrel.loadStream');
-      pointer = new DataView(this.#buffer).getUint32(this.#scratch + 8, true);
-    } finally {
-      e.free(at);
-    }
-    return this.#wrappers[e.vantrel_function(pointer)](pointer);
+    const pointer = this.#load(state, 'vantrel.loadStream');
+    return this.#wrappers[this.#e.vantrel_function(pointer)](pointer);
   }
+
+  // ---- universes ---------------------------------------------------------
+
+  #universeClass() {
+    const library = this;
+    const e = this.#e;
+    const heap = this.#heap;
+    // Every universe's streams are closed when it is collected undisposed:
+    // the registry holds its table of pointers, not the universe.
+    const registry = new FinalizationRegistry((streams) => {
+      for (const { pointer } of streams.values()) e.vantrel_close(pointer);
+    });
+    // One buffer of the WebAssembly heap for every universe's bars: per
+    // stream a pointer, a sample, an output and a status, in four runs.
+    let capacity = 0;
+    let buffer = 0;
+    // The pointers the buffer holds: those of the last call, when it
+    // committed the same symbols in the same order to the same streams; a
+    // bar of the same symbols as the last then costs one comparison per
+    // symbol instead of a lookup.
+    let held = null; // { universe, symbols, version }
+    const reserve = (count) => {
+      if (count <= capacity) return;
+      const wanted = Math.max(count, 2 * capacity, 64);
+      const at = library.#malloc(16 * wanted);
+      if (buffer) e.free(buffer);
+      buffer = at;
+      capacity = wanted;
+      held = null;
+    };
+    const sameSymbols = (a, b) => {
+      if (a.length !== b.length) return false;
+      for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+      return true;
+    };
+    const MAGIC = 0x55525456; // "VTRU" little-endian
+    const VERSION = 1;
+
+    const Universe = class {
+      #info;
+      #values;
+      // symbol -> { pointer, mark }: the stream, and the last call that
+      // gave it a sample.
+      #streams = new Map();
+      #calls = 0;
+      // Counts the changes of which symbols have streams.
+      #version = 0;
+
+      /**
+       * Streams of one function with one set of options, keyed by symbol:
+       * `new vantrel.Universe('highpass', { period: 48 })`. Only functions
+       * of one value per sample.
+       */
+      constructor(name, options) {
+        const info = library.info(name);
+        const where = `new Universe(${info.name})`;
+        if (options?.raw) throw new TypeError(`${where}: streams take the checked ranges only, not raw`);
+        const values = library.#parameters(info, options, where);
+        if (library.#width(info, values) !== 1) {
+          throw new TypeError(`${where}: a universe runs functions of one value per sample, and ${info.name} gives rows`);
+        }
+        this.#info = info;
+        this.#values = values;
+        registry.register(this, this.#streams, this);
+      }
+
+      /** The table entry of the universe's function. */
+      get info() {
+        return this.#info;
+      }
+
+      /** Its parameters, by option name. */
+      get parameters() {
+        return Object.fromEntries(this.#info.parameters.map((p, k) => [p.option, this.#values[k]]));
+      }
+
+      /** The symbols that have a stream, in the order they came. */
+      get symbols() {
+        return [...this.#streams.keys()];
+      }
+
+      /** The number of symbols. */
+      get size() {
+        return this.#streams.size;
+      }
+
+      has(symbol) {
+        return this.#streams.has(symbol);
+      }
+
+      /** Samples committed to a symbol's stream (0 for an unknown symbol). */
+      samples(symbol) {
+        const record = this.#streams.get(symbol);
+        return record ? Number(e.vantrel_samples(record.pointer)) : 0;
+      }
+
+      /** Closes a symbol's stream; true if it had one. */
+      remove(symbol) {
+        const record = this.#streams.get(symbol);
+        if (!record) return false;
+        this.#version++;
+        this.#streams.delete(symbol);
+        e.vantrel_close(record.pointer);
+        return true;
+      }
+
+      /**
+       * One bar: a Map or a plain object of symbol to price. Every symbol's
+       * stream takes its price in one library call and the results come
+       * back keyed the same way, as a Map for a Map and an object for an
+       * object. A symbol not seen before opens its stream with this price;
+       * a symbol absent from the bar keeps its state. A NaN or infinite
+       * price is refused: that symbol's stream stays as it was (a new
+       * symbol gets no stream), every other symbol takes its price, and
+       * then a RangeError names the refused symbols; its `results` holds
+       * the others' outputs and `symbols` the refused ones.
+       */
+      update(bar) {
+        return this.#keyed(bar, true, 'Universe.update');
+      }
+
+      /** The outputs that update(bar) would give, committing nothing. */
+      peek(bar) {
+        return this.#keyed(bar, false, 'Universe.peek');
+      }
+
+      /**
+       * One bar as two aligned arrays, `symbols` (strings) and `prices`
+       * (numbers): the outputs in a Float32Array in the symbols' order,
+       * without the cost of a keyed result (about 0.1 µs per symbol in
+       * V8). Refusals as for update; the error's `results` is this array,
+       * NaN where a price was refused.
+       */
+      updateArrays(symbols, prices) {
+        return this.#arrays(symbols, prices, true, 'Universe.updateArrays');
+      }
+
+      /** The outputs that updateArrays would give, committing nothing. */
+      peekArrays(symbols, prices) {
+        return this.#arrays(symbols, prices, false, 'Universe.peekArrays');
+      }
+
+      #arrays(symbols, prices, commit, where) {
+        if (!Array.isArray(symbols)) throw new TypeError(`${where}: symbols must be an array of strings`);
+        if (prices === null || typeof prices !== 'object' || prices.length !== symbols.length) {
+          throw new TypeError(`${where}: prices must be an array as long as symbols (${symbols.length})`);
+        }
+        const { outputs, refused } = this.#each(symbols, prices, commit, where);
+        if (refused.length) throw this.#refusal(symbols, prices, outputs, refused, commit, where);
+        return outputs;
+      }
+
+      #keyed(bar, commit, where) {
+        let symbols;
+        let prices;
+        const asMap = bar instanceof Map;
+        if (asMap) {
+          symbols = [];
+          prices = [];
+          bar.forEach((price, symbol) => {
+            symbols.push(symbol);
+            prices.push(price);
+          });
+        } else if (bar !== null && typeof bar === 'object' && !ArrayBuffer.isView(bar) && !Array.isArray(bar)) {
+          symbols = Object.keys(bar);
+          prices = symbols.map((symbol) => bar[symbol]);
+        } else {
+          throw new TypeError(`${where}: a bar is a Map or an object of symbol to price`);
+        }
+        const { outputs, refused } = this.#each(symbols, prices, commit, where);
+        const results = asMap ? new Map() : {};
+        const skip = new Set(refused.map(([i]) => i));
+        for (let i = 0; i < symbols.length; ++i) {
+          if (skip.has(i)) continue;
+          if (asMap) results.set(symbols[i], outputs[i]);
+          else results[symbols[i]] = outputs[i];
+        }
+        if (refused.length) throw this.#refusal(symbols, prices, results, refused, commit, where);
+        return results;
+      }
+
+      #refusal(symbols, prices, results, refused, commit, where) {
+        const names = refused.map(([i, s]) =>
+          `${symbols[i]} (${s === NOT_FINITE ? prices[i] : library.#string(e.vantrel_status_text(s) >>> 0)})`);
+        const error = new RangeError(
+          `${where}: refused the price of ${names.join(', ')}; a stream takes finite prices only` +
+            (commit ? '; those streams are as they were, and every other symbol took its price' : ''),
+        );
+        error.symbols = refused.map(([i]) => symbols[i]);
+        error.results = results;
+        return error;
+      }
+
+      // The one library call of a bar: the outputs in the symbols' order
+      // (NaN where refused) and the refused entries' [index, status].
+      #each(symbols, prices, commit, where) {
+        if (!this.#info) throw new Error(`${where}: the universe was disposed`);
+        const count = symbols.length;
+        const outputs = new Float32Array(count).fill(NaN);
+        const refused = [];
+        if (count === 0) return { outputs, refused };
+        // Each call marks the streams it gives a sample, which finds a
+        // symbol given twice without a set of its own.
+        const mark = ++this.#calls;
+        const streams = this.#streams;
+        // A new symbol gets a stream now; one whose price is refused, and
+        // every one a peek opened, is closed again below.
+        const opened = [];
+        reserve(count);
+        const known = held !== null && held.universe === this && held.version === this.#version && sameSymbols(held.symbols, symbols);
+        held = null;
+        try {
+          if (known) {
+            const at = (buffer >>> 2) + capacity;
+            for (let i = 0; i < count; ++i) {
+              const price = prices[i];
+              if (typeof price !== 'number') throw new TypeError(`${where}: the price of ${symbols[i]} is not a number (${typeof price})`);
+              heap.f32[at + i] = price;
+            }
+          }
+          for (let i = known ? count : 0; i < count; ++i) {
+            const symbol = symbols[i];
+            const price = prices[i];
+            if (typeof symbol !== 'string') throw new TypeError(`${where}: a symbol is a string, got ${typeof symbol}`);
+            if (typeof price !== 'number') throw new TypeError(`${where}: the price of ${symbol} is not a number (${typeof price})`);
+            let record = streams.get(symbol);
+            if (record === undefined) {
+              record = { pointer: library.#open(this.#info, this.#values, where), mark: 0 };
+              streams.set(symbol, record);
+              opened.push(i);
+            } else if (record.mark === mark) {
+              throw new TypeError(`${where}: ${symbol} is given twice`);
+            }
+            record.mark = mark;
+            // An open may have grown the memory (and renewed the views);
+            // the buffer's offset stays.
+            heap.u32[(buffer >>> 2) + i] = record.pointer;
+            heap.f32[(buffer >>> 2) + capacity + i] = price;
+          }
+          const status = (commit ? e.vantrel_update_each : e.vantrel_peek_each)(
+            buffer, buffer + 4 * capacity, count, buffer + 8 * capacity, buffer + 12 * capacity);
+          const base = buffer >>> 2;
+          if (status === OK) {
+            outputs.set(heap.f32.subarray(base + 2 * capacity, base + 2 * capacity + count));
+          } else {
+            for (let i = 0; i < count; ++i) {
+              const s = heap.i32[base + 3 * capacity + i];
+              if (s === OK) outputs[i] = heap.f32[base + 2 * capacity + i];
+              else refused.push([i, s]);
+            }
+          }
+          if (commit) {
+            // New symbols keep their streams, but for those refused.
+            const bad = new Set(refused.map(([i]) => i));
+            if (opened.length) this.#version++;
+            opened.splice(0, opened.length, ...opened.filter((i) => bad.has(i)));
+          }
+          if (opened.length === 0) held = { universe: this, symbols: symbols.slice(), version: this.#version };
+          return { outputs, refused };
+        } finally {
+          for (const i of opened) {
+            e.vantrel_close(streams.get(symbols[i]).pointer);
+            streams.delete(symbols[i]);
+          }
+        }
+      }
+
+      /**
+       * Every symbol's state, in one block of bytes, little-endian: "VTRU",
+       * a format version, the function's table index, its parameters, then
+       * per symbol its UTF-8 name and its stream's state in the library's
+       * own format (the same on every build), each after its byte length,
+       * and a CRC-32 of all that.
+       */
+      save() {
+        if (!this.#info) throw new Error('Universe.save: the universe was disposed');
+        const encoder = new TextEncoder();
+        const parts = [];
+        const word = (x) => {
+          const b = new Uint8Array(4);
+          new DataView(b.buffer).setUint32(0, x, true);
+          parts.push(b);
+        };
+        word(MAGIC);
+        word(VERSION);
+        word(this.#info.index);
+        word(this.#values.length);
+        for (const v of this.#values) word(v >>> 0);
+        word(this.#streams.size);
+        for (const [symbol, { pointer }] of this.#streams) {
+          const name = encoder.encode(symbol);
+          word(name.length);
+          parts.push(name);
+          const state = library.#save(pointer, 'Universe.save');
+          word(state.length);
+          parts.push(state);
+        }
+        const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 4));
+        let at = 0;
+        for (const p of parts) {
+          out.set(p, at);
+          at += p.length;
+        }
+        new DataView(out.buffer).setUint32(at, crc32(out.subarray(0, at)), true);
+        return out;
+      }
+
+      /** A universe that continues where the saved one stood. */
+      static load(data) {
+        const where = 'Universe.load';
+        if (!(data instanceof Uint8Array)) throw new TypeError(`${where}: the data must be a Uint8Array`);
+        const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
+        let at = 0;
+        const bad = (why) => new Error(`${where}: not a saved universe (${why})`);
+        const end = data.length - 4;
+        const word = () => {
+          if (at + 4 > end) throw bad('truncated');
+          const x = view.getUint32(at, true);
+          at += 4;
+          return x;
+        };
+        const bytes = (n) => {
+          if (at + n > end) throw bad('truncated');
+          const b = data.subarray(at, at + n);
+          at += n;
+          return b;
+        };
+        if (data.length < 4 || view.getUint32(data.length - 4, true) !== crc32(data.subarray(0, data.length - 4))) {
+          throw bad(data.length < 24 ? 'truncated' : 'its checksum does not match');
+        }
+        if (word() !== MAGIC) throw bad('no magic number');
+        const version = word();
+        if (version !== VERSION) throw bad(`format version ${version}`);
+        const index = word();
+        const info = library.functions[index];
+        if (!info) throw bad(`function ${index}`);
+        const parameterCount = word();
+        if (parameterCount !== info.parameters.length) throw bad('parameter count');
+        const values = Array.from({ length: parameterCount }, () => word() | 0);
+        const options = Object.fromEntries(info.parameters.map((p, k) => [p.option, values[k]]));
+        const universe = new Universe(info.name, options);
+        try {
+          const count = word();
+          const decoder = new TextDecoder('utf-8', { fatal: true });
+          for (let k = 0; k < count; ++k) {
+            let symbol;
+            try {
+              symbol = decoder.decode(bytes(word()));
+            } catch (error) {
+              throw error.message.startsWith(where) ? error : bad('a symbol is not UTF-8');
+            }
+            if (universe.#streams.has(symbol)) throw bad(`${symbol} twice`);
+            const pointer = library.#load(bytes(word()), where);
+            universe.#streams.set(symbol, { pointer, mark: 0 });
+            const got = library.#parametersOf(pointer);
+            if (e.vantrel_function(pointer) !== index || got.some((v, i) => v !== values[i])) {
+              throw bad(`the state of ${symbol} is of another function or other parameters`);
+            }
+          }
+          if (at !== data.length - 4) throw bad('bytes after the last symbol');
+        } catch (error) {
+          universe.dispose();
+          throw error;
+        }
+        return universe;
+      }
+
+      /** Whether dispose() has run. */
+      get disposed() {
+        return !this.#info;
+      }
+
+      /** Closes every stream now; later calls throw. */
+      dispose() {
+        if (!this.#info) return;
+        registry.unregister(this);
+        for (const { pointer } of this.#streams.values()) e.vantrel_close(pointer);
+        this.#streams.clear();
+        this.#version++;
+        this.#info = null;
+      }
+    };
+    if (typeof Symbol.dispose === 'symbol') Universe.prototype[Symbol.dispose] = Universe.prototype.dispose;
+    return Universe;
+  }
+
+  #parametersOf(pointer) {
+    const at = this.#malloc(16);
+    try {
+      const count = this.#e.vantrel_parameters(pointer, at);
+      return Array.from(this.#heap.i32.subarray(at >>> 2, (at >>> 2) + count));
+    } finally {
+      this.#e.free(at);
+    }
+  }
+}
+
+// CRC-32 (the polynomial of zlib and of the library's saved states).
+let crcTable;
+function crc32(bytes) {
+  if (!crcTable) {
+    crcTable = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      crcTable[n] = c >>> 0;
+    }
+  }
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
 }
 
 function toFloat32(input, where) {

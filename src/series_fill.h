@@ -12,13 +12,15 @@ inline void FillSeries(float* Output, int Count, float value) {
 
 // A scratch allocation failed: no entry may look like a result, so every
 // entry becomes a quiet NaN.
+constexpr float kAllocationFailureValue = std::numeric_limits<float>::quiet_NaN();
 inline void FillAllocationFailure(float* Output, int Count) {
-  FillSeries(Output, Count, std::numeric_limits<float>::quiet_NaN());
+  FillSeries(Output, Count, kAllocationFailureValue);
 }
 
 // Arguments outside the working arrays' 200 slots: the call computes nothing
 // and reports the flat series 0.0, as a warm-up would.
-inline void FillOutOfRange(float* Output, int Count) { FillSeries(Output, Count, 0.0f); }
+constexpr float kOutOfRangeValue = 0.0f;
+inline void FillOutOfRange(float* Output, int Count) { FillSeries(Output, Count, kOutOfRangeValue); }
 
 }  // namespace vantrel
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fixtures/close_powers.h"
-#include "griffiths/dominant_cycle_probe.h"
 #include "griffiths/power_response.h"
 #include "reference/reference.h"
+#include "support/cycle_scan_seam.h"
 #include "support/bits.h"
 #include "support/series.h"
 
@@ -130,31 +130,32 @@ TEST(PowerResponse, PowersAtASampleEqualTheReference) {
                                         want_out.data(), want);
       const std::string where = "lower " + std::to_string(c.lower) + ", upper " +
                                 std::to_string(c.upper) + ", Length " + std::to_string(c.length);
+      const std::vector<testing_support::ScannedSample> scanned = testing_support::ScanEverySample(
+          in.data(), c.lower, c.upper, c.length, count, got_out.data());
+      ASSERT_TRUE(testing_support::SeriesMatch(want_out, got_out)) << where;
+      ASSERT_EQ(scanned.size(), static_cast<size_t>(count - c.length)) << where;
       for (int sample : at) {
-        vantrel::DominantCycleProbe probe;
-        probe.At = sample;
-        vantrel::ProbeDominantCycle(in.data(), c.lower, c.upper, c.length, count, got_out.data(),
-                                    probe);
+        const testing_support::ScannedSample& got = scanned[sample - c.length];
+        const double previous =
+            sample == c.length ? 0.0 : scanned[sample - c.length - 1].dominant_cycle;
         const KeptPowers::Kept* kept = want.At(sample);
-        ASSERT_TRUE(probe.Captured && kept != nullptr) << where << ", sample " << sample;
-        ASSERT_TRUE(testing_support::SeriesMatch(want_out, got_out)) << where;
-        EXPECT_TRUE(SameDoubleBits(kept->previous, probe.Previous)) << where << ", " << sample;
-        EXPECT_TRUE(SameDoubleBits(kept->dominant_cycle, probe.DominantCycle))
+        ASSERT_TRUE(kept != nullptr) << where << ", sample " << sample;
+        EXPECT_TRUE(SameDoubleBits(kept->previous, previous)) << where << ", " << sample;
+        EXPECT_TRUE(SameDoubleBits(kept->dominant_cycle, got.dominant_cycle))
             << where << ", sample " << sample;
 
         const int periods = c.upper - c.lower + 1;
         double kernel[200];
-        auto expect_reference_bits = [&](const char* what, const double* got) {
+        auto expect_reference_bits = [&](const char* what, const double* values) {
           for (int k = 0; k < periods; ++k, ++compared) {
             const double w = kept->power[c.lower + k];
-            ASSERT_TRUE(SameDoubleBits(w, got[k]))
+            ASSERT_TRUE(SameDoubleBits(w, values[k]))
                 << what << " at period " << c.lower + k << ", sample " << sample << ", " << where
-                << ": " << w << " vs " << got[k];
+                << ": " << w << " vs " << values[k];
           }
         };
-        expect_reference_bits("running power", probe.Running + c.lower);
-        expect_reference_bits("power of the library's kernel", probe.Power + c.lower);
-        const double* coefficients = probe.Coefficients;
+        expect_reference_bits("the library's power", got.power.data());
+        const double* coefficients = got.coefficients.data();
         vantrel::PowerDirect(c.lower, coefficients, c.length, periods, kernel);
         expect_reference_bits("direct power", kernel);
         FromTable<2>(c.lower, periods, c.length, coefficients, kernel);
@@ -175,8 +176,8 @@ TEST(PowerResponse, PowersAtASampleEqualTheReference) {
       }
     }
   }
-  // 9 cases x 2 series x 4 samples x 7 forms (8 with AVX2) x their periods.
-  EXPECT_GE(compared, 2 * 4 * 7 * (39 + 1 + 17 + 31 + 5 + 15 + 31 + 50 + 199));
+  // 9 cases x 2 series x 4 samples x 6 forms (7 with AVX2) x their periods.
+  EXPECT_GE(compared, 2 * 4 * 6 * (39 + 1 + 17 + 31 + 5 + 15 + 31 + 50 + 199));
 }
 
 // The output itself on series where two periods' powers differ in about the

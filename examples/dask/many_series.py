@@ -1,9 +1,13 @@
 """Dominant cycle of many series at once on a Dask distributed cluster.
 
-Each row of a 2-D array is one series. The rows are split into blocks, and
-every block is handed to a worker, which runs vantrel.dominant_cycle on each
-of its rows. The library is deterministic, so the result has exactly the bits
-of serial calls, whichever worker computed which row.
+Two shapes of input. Each row of a 2-D array is one series: the rows are
+split into blocks, and every block is handed to a worker, which runs
+vantrel.dominant_cycle on each of its rows. And a long Dask DataFrame of
+many symbols (symbol, close; rows of the symbols interleaved), which
+vantrel.dominant_cycle(frame, by="symbol") computes per symbol: Dask moves
+each symbol's rows into one partition, in their order, and each worker
+computes its symbols. The library is deterministic, so either way the result
+has exactly the bits of serial calls, whichever worker computed which series.
 
     /usr/bin/python3 examples/dask/many_series.py            # local worker processes
     /usr/bin/python3 examples/dask/many_series.py --compare  # also time serial and threads
@@ -62,6 +66,25 @@ def threaded_dominant_cycles(series, workers, **parameters):
                                       series)))
 
 
+def make_long_frame(symbols, rows_per_symbol, seed=0):
+    """A pandas frame of symbols' closes, interleaved as in a file of daily bars."""
+    import pandas as pd
+
+    series = make_series(symbols, rows_per_symbol, seed=seed)
+    names = np.array([f"SYM{i:04d}" for i in range(symbols)])
+    return pd.DataFrame({"symbol": np.tile(names, rows_per_symbol),
+                         "close": series.T.reshape(-1)})
+
+
+def cluster_cycles_by_symbol(client, frame, partitions=8, **parameters):
+    """dominant_cycle of every symbol of a long pandas frame, on the cluster, on its rows."""
+    import dask.dataframe as dd
+
+    long = dd.from_pandas(frame, npartitions=partitions)
+    cycles = vantrel.dominant_cycle(long, by="symbol", **parameters)  # a Dask DataFrame
+    return client.compute(cycles).result().loc[frame.index]
+
+
 def local_cluster(workers):
     """Worker processes on this machine, one thread each, no dashboard."""
     return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
@@ -98,6 +121,12 @@ def main():
     with client:
         cluster_dominant_cycles(client, series[:arguments.workers])  # workers import vantrel
         cycles = timed("distributed", arguments.series, cluster_dominant_cycles, client, series)
+        long = make_long_frame(arguments.series, arguments.samples)
+        by_symbol = timed("distributed, long frame by symbol", arguments.series,
+                          cluster_cycles_by_symbol, client, long)
+        flat = by_symbol["close"].to_numpy().reshape(arguments.samples, arguments.series).T
+        print("long frame by symbol, the array's bits:",
+              np.array_equal(flat.view(np.uint32), cycles.view(np.uint32)))
 
     if arguments.compare:
         serial = timed("serial", arguments.series, serial_dominant_cycles, series)

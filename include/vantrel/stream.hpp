@@ -3,12 +3,16 @@
 // One move-only class per function, each owning one stream: update, peek,
 // clone, save and load, with failures thrown as vantrel::StreamError, which
 // carries the status and its text. A default-constructed object takes the
-// function table's defaults.
+// function table's defaults. The output of one sample is a float, except
+// for CycleSpectrum's, which is a row of one power per scanned period.
 //
 //   vantrel::DominantCycle cycle;               // 10, 48, 40
 //   for (float price : feed) chart.push(cycle.update(price));
 //   std::vector<unsigned char> saved = cycle.save();
 //   auto resumed = vantrel::DominantCycle::load(saved);
+//
+//   vantrel::CycleSpectrum spectrum;            // periods 10 to 48
+//   std::vector<float> row = spectrum.update(price);  // row[k]: period 10 + k
 #ifndef VANTREL_STREAM_HPP
 #define VANTREL_STREAM_HPP
 
@@ -47,7 +51,8 @@ inline int Default(VantrelFunction function, int parameter) {
 }  // namespace detail
 
 // What every stream class has; Derived is the class itself, so that clone
-// and load give the right type.
+// and load give the right type. Outputs are rows of width() values, one row
+// per sample.
 template <class Derived, VantrelFunction Function>
 class BasicStream {
  public:
@@ -63,25 +68,14 @@ class BasicStream {
   BasicStream& operator=(const BasicStream&) = delete;
   ~BasicStream() { vantrel_close(stream_); }
 
-  // Commits one sample and gives its output.
-  float update(float sample) {
-    float output = 0.0f;
-    detail::Check(vantrel_update(stream_, &sample, 1, &output), "update");
-    return output;
-  }
-  // Commits count samples; nothing is committed if any is NaN or infinite.
+  // Commits count samples and writes their count x width() values; nothing
+  // is committed if any is NaN or infinite.
   void update(const float* input, int count, float* output) {
     detail::Check(vantrel_update(stream_, input, count, output), "update");
   }
   std::vector<float> update(const std::vector<float>& input) {
-    std::vector<float> output(input.size());
+    std::vector<float> output(input.size() * Width());
     update(input.data(), static_cast<int>(input.size()), output.data());
-    return output;
-  }
-  // The output that next would get, committing nothing.
-  float peek(float next) const {
-    float output = 0.0f;
-    detail::Check(vantrel_peek(stream_, next, &output), "peek");
     return output;
   }
   Derived clone() const {
@@ -113,10 +107,18 @@ class BasicStream {
 
   long long samples() const { return vantrel_samples(stream_); }
   int warmup() const { return vantrel_warmup(stream_); }
+  // Values per output row.
+  int width() const { return vantrel_width(stream_); }
   const VantrelStream* get() const noexcept { return stream_; }
 
  protected:
   explicit BasicStream(VantrelStream* stream) noexcept : stream_(stream) {}
+  VantrelStream* handle() const noexcept { return stream_; }
+  // The width, 0 for a moved-from object (whose calls then throw).
+  std::size_t Width() const {
+    const int w = vantrel_width(stream_);
+    return w > 0 ? static_cast<std::size_t>(w) : 0;
+  }
   static VantrelStream* Opened(const int* parameters) {
     VantrelStream* stream = nullptr;
     detail::Check(vantrel_open(Function, parameters, &stream), vantrel_function_info(Function)->name);
@@ -127,53 +129,124 @@ class BasicStream {
   VantrelStream* stream_;
 };
 
-#define VANTREL_STREAM_CLASS_BODY(Name, Function)                        \
+// A stream whose output is one value per sample.
+template <class Derived, VantrelFunction Function>
+class ValueStream : public BasicStream<Derived, Function> {
+ public:
+  using BasicStream<Derived, Function>::update;
+  // Commits one sample and gives its output.
+  float update(float sample) {
+    float output = 0.0f;
+    detail::Check(vantrel_update(this->handle(), &sample, 1, &output), "update");
+    return output;
+  }
+  // The output that next would get, committing nothing.
+  float peek(float next) const {
+    float output = 0.0f;
+    detail::Check(vantrel_peek(this->handle(), next, &output), "peek");
+    return output;
+  }
+
+ protected:
+  using BasicStream<Derived, Function>::BasicStream;
+};
+
+#define VANTREL_STREAM_CLASS_BODY(Name, Base, Function)                  \
  private:                                                                \
   friend class BasicStream<Name, Function>;                              \
-  explicit Name(VantrelStream* stream) noexcept : BasicStream(stream) {}
+  explicit Name(VantrelStream* stream) noexcept : Base(stream) {}
 
-class Highpass : public BasicStream<Highpass, VANTREL_FUNCTION_HIGHPASS> {
+class Highpass : public ValueStream<Highpass, VANTREL_FUNCTION_HIGHPASS> {
  public:
-  explicit Highpass(int period) : BasicStream(Opened(&period)) {}
+  explicit Highpass(int period) : ValueStream(Opened(&period)) {}
   Highpass() : Highpass(detail::Default(VANTREL_FUNCTION_HIGHPASS, 0)) {}
-  VANTREL_STREAM_CLASS_BODY(Highpass, VANTREL_FUNCTION_HIGHPASS)
+  VANTREL_STREAM_CLASS_BODY(Highpass, ValueStream, VANTREL_FUNCTION_HIGHPASS)
 };
 
-class SuperSmoother : public BasicStream<SuperSmoother, VANTREL_FUNCTION_SUPER_SMOOTHER> {
+class SuperSmoother : public ValueStream<SuperSmoother, VANTREL_FUNCTION_SUPER_SMOOTHER> {
  public:
-  explicit SuperSmoother(int period) : BasicStream(Opened(&period)) {}
+  explicit SuperSmoother(int period) : ValueStream(Opened(&period)) {}
   SuperSmoother() : SuperSmoother(detail::Default(VANTREL_FUNCTION_SUPER_SMOOTHER, 0)) {}
-  VANTREL_STREAM_CLASS_BODY(SuperSmoother, VANTREL_FUNCTION_SUPER_SMOOTHER)
+  VANTREL_STREAM_CLASS_BODY(SuperSmoother, ValueStream, VANTREL_FUNCTION_SUPER_SMOOTHER)
 };
 
-class SimplePredictor : public BasicStream<SimplePredictor, VANTREL_FUNCTION_SIMPLE_PREDICTOR> {
+class SimplePredictor : public ValueStream<SimplePredictor, VANTREL_FUNCTION_SIMPLE_PREDICTOR> {
  public:
-  SimplePredictor() : BasicStream(Opened(nullptr)) {}
-  VANTREL_STREAM_CLASS_BODY(SimplePredictor, VANTREL_FUNCTION_SIMPLE_PREDICTOR)
+  SimplePredictor() : ValueStream(Opened(nullptr)) {}
+  VANTREL_STREAM_CLASS_BODY(SimplePredictor, ValueStream, VANTREL_FUNCTION_SIMPLE_PREDICTOR)
 };
 
 class GriffithsPredictor
-    : public BasicStream<GriffithsPredictor, VANTREL_FUNCTION_GRIFFITHS_PREDICTOR> {
+    : public ValueStream<GriffithsPredictor, VANTREL_FUNCTION_GRIFFITHS_PREDICTOR> {
  public:
   GriffithsPredictor(int lower, int upper, int length, int steps_ahead)
-      : BasicStream(Opened(std::vector<int>{lower, upper, length, steps_ahead}.data())) {}
+      : ValueStream(Opened(std::vector<int>{lower, upper, length, steps_ahead}.data())) {}
   GriffithsPredictor()
       : GriffithsPredictor(detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 0),
                            detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 1),
                            detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 2),
                            detail::Default(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 3)) {}
-  VANTREL_STREAM_CLASS_BODY(GriffithsPredictor, VANTREL_FUNCTION_GRIFFITHS_PREDICTOR)
+  VANTREL_STREAM_CLASS_BODY(GriffithsPredictor, ValueStream, VANTREL_FUNCTION_GRIFFITHS_PREDICTOR)
 };
 
-class DominantCycle : public BasicStream<DominantCycle, VANTREL_FUNCTION_DOMINANT_CYCLE> {
+class DominantCycle : public ValueStream<DominantCycle, VANTREL_FUNCTION_DOMINANT_CYCLE> {
  public:
   DominantCycle(int lower, int upper, int length)
-      : BasicStream(Opened(std::vector<int>{lower, upper, length}.data())) {}
+      : ValueStream(Opened(std::vector<int>{lower, upper, length}.data())) {}
   DominantCycle()
       : DominantCycle(detail::Default(VANTREL_FUNCTION_DOMINANT_CYCLE, 0),
                       detail::Default(VANTREL_FUNCTION_DOMINANT_CYCLE, 1),
                       detail::Default(VANTREL_FUNCTION_DOMINANT_CYCLE, 2)) {}
-  VANTREL_STREAM_CLASS_BODY(DominantCycle, VANTREL_FUNCTION_DOMINANT_CYCLE)
+  VANTREL_STREAM_CLASS_BODY(DominantCycle, ValueStream, VANTREL_FUNCTION_DOMINANT_CYCLE)
+};
+
+// The power of every period from lower to upper at each sample: one row of
+// upper - lower + 1 floats, ascending by period; +0.0 throughout the
+// warm-up.
+class CycleSpectrum : public BasicStream<CycleSpectrum, VANTREL_FUNCTION_CYCLE_SPECTRUM> {
+ public:
+  CycleSpectrum(int lower, int upper, int length)
+      : BasicStream(Opened(std::vector<int>{lower, upper, length}.data())) {}
+  CycleSpectrum()
+      : CycleSpectrum(detail::Default(VANTREL_FUNCTION_CYCLE_SPECTRUM, 0),
+                      detail::Default(VANTREL_FUNCTION_CYCLE_SPECTRUM, 1),
+                      detail::Default(VANTREL_FUNCTION_CYCLE_SPECTRUM, 2)) {}
+
+  using BasicStream::update;
+  // Commits one sample and gives its row.
+  std::vector<float> update(float sample) {
+    std::vector<float> row(Width());
+    update(&sample, 1, row.data());
+    return row;
+  }
+  // The row that next would get, committing nothing.
+  std::vector<float> peek(float next) const {
+    std::vector<float> row(Width());
+    detail::Check(vantrel_peek(handle(), next, row.data()), "peek");
+    return row;
+  }
+  // The periods of the row's first and last values.
+  int lower() const { return Parameter(0); }
+  int upper() const { return Parameter(1); }
+
+ private:
+  int Parameter(int i) const {
+    int p[VANTREL_MAX_PARAMETERS] = {};
+    return vantrel_parameters(get(), p) > i ? p[i] : -1;
+  }
+  VANTREL_STREAM_CLASS_BODY(CycleSpectrum, BasicStream, VANTREL_FUNCTION_CYCLE_SPECTRUM)
+};
+
+// The share of the scanned power held by the strongest period, per sample.
+class CycleDominance : public ValueStream<CycleDominance, VANTREL_FUNCTION_CYCLE_DOMINANCE> {
+ public:
+  CycleDominance(int lower, int upper, int length)
+      : ValueStream(Opened(std::vector<int>{lower, upper, length}.data())) {}
+  CycleDominance()
+      : CycleDominance(detail::Default(VANTREL_FUNCTION_CYCLE_DOMINANCE, 0),
+                       detail::Default(VANTREL_FUNCTION_CYCLE_DOMINANCE, 1),
+                       detail::Default(VANTREL_FUNCTION_CYCLE_DOMINANCE, 2)) {}
+  VANTREL_STREAM_CLASS_BODY(CycleDominance, ValueStream, VANTREL_FUNCTION_CYCLE_DOMINANCE)
 };
 
 #undef VANTREL_STREAM_CLASS_BODY

@@ -14,10 +14,10 @@ const scratch = mkdtempSync(join(tmpdir(), 'vantrel-pack-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 const npm = (args, cwd) => execFileSync('npm', [...args, '--no-audit', '--no-fund', '--loglevel=error'], { cwd, encoding: 'utf8' });
 
-test('npm pack lists the module, the loader, the declarations and package.json, nothing else', () => {
+test('npm pack lists the module, the loader, the declarations, the README (npm\'s page) and package.json, nothing else', () => {
   const [pack] = JSON.parse(npm(['pack', '--dry-run', '--json'], packageDir));
   assert.equal(pack.name, 'vantrel');
-  assert.deepEqual(pack.files.map((f) => f.path).sort(), ['dist/vantrel.wasm', 'package.json', 'vantrel.d.ts', 'vantrel.js']);
+  assert.deepEqual(pack.files.map((f) => f.path).sort(), ['README.md', 'dist/vantrel.wasm', 'package.json', 'vantrel.d.ts', 'vantrel.js']);
 });
 
 test('the tarball installed into an empty folder imports as vantrel and gives this tree\'s bits', async () => {

@@ -29,6 +29,12 @@ static_assert(offsetof(VantrelFunctionInfo, ordered_low) == 36, "");
 static_assert(offsetof(VantrelFunctionInfo, ordered_high) == 40, "");
 static_assert(offsetof(VantrelFunctionInfo, scale) == 44, "");
 static_assert(offsetof(VantrelFunctionInfo, scale_text) == 48, "");
-static_assert(sizeof(VantrelFunctionInfo) == 52, "");
+static_assert(offsetof(VantrelFunctionInfo, output_width) == 52, "");
+static_assert(offsetof(VantrelFunctionInfo, output_span_low) == 56, "");
+static_assert(offsetof(VantrelFunctionInfo, output_span_high) == 60, "");
+static_assert(offsetof(VantrelFunctionInfo, column_prefix) == 64, "");
+static_assert(sizeof(VantrelFunctionInfo) == 68, "");
 static_assert(sizeof(VantrelScale) == 4, "");
 static_assert(VANTREL_MAX_PARAMETERS == 4, "");
+// vantrel_update_each's statuses are read as an Int32Array.
+static_assert(sizeof(VantrelStatus) == 4, "");

@@ -19,6 +19,7 @@ def assert_same_bits(actual, expected):
     actual = np.asarray(actual, dtype=np.float32)
     expected = np.asarray(expected, dtype=np.float32)
     assert actual.shape == expected.shape
+    actual, expected = actual.reshape(-1), expected.reshape(-1)
     both_nan = np.isnan(actual) & np.isnan(expected)
     differ = (actual.view(np.uint32) != expected.view(np.uint32)) & ~both_nan
     if differ.any():

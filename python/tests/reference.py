@@ -1,133 +1,85 @@
-"""A literal pure-Python rendering of the five functions, operation by operation.
+"""The literal reference of tests/reference, the C++ one every face is tested against.
 
-Python floats are IEEE doubles and math.exp/cos/sin are the C library's, so
-this gives the library's bits exactly. The two single-precision operations
-(the SuperSmoother pair sum, the core's normalizing division) are done on
-numpy float32 scalars; every store into a series rounds to float32. Periods
-must be nonzero and the scanned periods at least 1 (Python raises on the
-divisions by zero that the library turns into infinities and NaN).
+It is built as a small shared library (the CMake target vantrel_reference_c,
+configured with -DVANTREL_BUILD_PYTHON_REFERENCE=ON) and loaded with ctypes:
+the same code, compiled with the same floating-point flags, that the native,
+WebAssembly and fuzz tests compare the library with, so the Python tests
+hold the package to the one reference rather than to a rendering of their
+own. VANTREL_REFERENCE_LIBRARY names the file; without it the work tree's
+build trees are searched, newest first. A missing library is an error, not
+a skip.
 """
 
-import math
+import ctypes
+import os
+from pathlib import Path
 
 import numpy as np
 
-RADIUS = -1.414 * 3.14159
-ANGLE_DEGREES = 1.414 * 180
-DEGREES_TO_RADIANS = 3.1415926535 / 180
-FULL_TURN = 6.283185307
-SIMPLE_WEIGHTS = (2 / 0.985, 1.26 / 0.985, 0.245 * (1 / 0.985))
+ROOT = Path(__file__).resolve().parents[2]
+NAMES = ("libvantrel_reference_c.so", "vantrel_reference_c.dll", "libvantrel_reference_c.dylib")
 
 
-def f32(value):
-    with np.errstate(over="ignore"):  # beyond the float range is an infinity
-        return float(np.float32(value))
+def _find():
+    explicit = os.environ.get("VANTREL_REFERENCE_LIBRARY")
+    if explicit:
+        return explicit
+    found = [path for pattern in ("build/*/tests/reference", "build/*/*/tests/reference")
+             for name in NAMES for path in ROOT.glob(f"{pattern}/{name}")]
+    if not found:
+        raise RuntimeError(
+            "the literal reference library is not built: configure with "
+            "-DVANTREL_BUILD_PYTHON_REFERENCE=ON, build the target vantrel_reference_c, "
+            "or set VANTREL_REFERENCE_LIBRARY to the file")
+    return str(max(found, key=lambda path: path.stat().st_mtime))
 
 
-def design_two_pole(period):
-    a1 = math.exp(RADIUS / period)
-    b = math.cos((ANGLE_DEGREES / period) * DEGREES_TO_RADIANS) * (a1 + a1)
-    return a1, b, (-a1) * a1
+LIBRARY = ctypes.CDLL(_find())
+_PARAMETERS = {"highpass": 1, "super_smoother": 1, "simple_predictor": 0,
+               "griffiths_predictor": 4, "dominant_cycle": 3}
+for _name, _count in _PARAMETERS.items():
+    _function = getattr(LIBRARY, f"reference_{_name}")
+    _function.argtypes = ((ctypes.c_void_p,) + (ctypes.c_int,) * _count
+                          + (ctypes.c_int, ctypes.c_void_p))
+    _function.restype = None
+LIBRARY.reference_cycle_powers.argtypes = (ctypes.c_void_p,) + (ctypes.c_int,) * 4 + (
+    ctypes.c_void_p, ctypes.c_void_p)
+LIBRARY.reference_cycle_powers.restype = None
+
+
+def _run(name, x, *parameters):
+    x = np.ascontiguousarray(x, dtype=np.float32)
+    out = np.empty_like(x)
+    getattr(LIBRARY, f"reference_{name}")(x.ctypes.data, *parameters, x.size, out.ctypes.data)
+    return out
 
 
 def highpass(x, period):
-    _, c2, c3 = design_two_pole(period)
-    c1 = ((c2 + 1.0) - c3) * 0.25
-    x = [float(v) for v in np.float32(x)]
-    y = []
-    for i in range(len(x)):
-        if i < 2:
-            y.append(0.0)
-            continue
-        d = (x[i] - (x[i - 1] + x[i - 1])) + x[i - 2]
-        y.append(f32(((d * c1) + (y[i - 1] * c2)) + (y[i - 2] * c3)))
-    return np.array(y, dtype=np.float32)
+    return _run("highpass", x, period)
 
 
 def super_smoother(x, period):
-    _, c2, c3 = design_two_pole(period)
-    c1 = (1.0 - c2) - c3
-    x = np.asarray(x, dtype=np.float32)
-    y = []
-    for i in range(len(x)):
-        if i < 2:
-            y.append(float(x[i]))
-            continue
-        s = float(x[i - 1] + x[i])  # float32 + float32: the single-precision pair sum
-        y.append(f32((((s * c1) * 0.5) + (y[i - 1] * c2)) + (y[i - 2] * c3)))
-    return np.array(y, dtype=np.float32)
+    return _run("super_smoother", x, period)
 
 
 def simple_predictor(x):
-    f = [float(v) for v in super_smoother(highpass(x, 15), 30)]
-    w0, w1, w2 = SIMPLE_WEIGHTS
-    out = [0.0 if i < 3 else f32(((w0 * f[i]) - (w1 * f[i - 1])) + (w2 * f[i - 2]))
-           for i in range(len(f))]
-    return np.array(out, dtype=np.float32)
-
-
-def griffiths_core(x, lower, upper, length, tail):
-    smoothed = super_smoother(highpass(x, upper), lower)
-    mu = 1.0 / length if length else math.inf
-    window = [0.0] * 200
-    coefficients = [0.0] * 200
-    peak, signal, out = [], [], []
-    for i, s in enumerate(smoothed):
-        p = f32(0.1) if i == 0 else f32(peak[i - 1] * 0.991)
-        if abs(float(s)) > p:
-            p = abs(float(s))
-        peak.append(p)
-        signal.append(0.0 if p == 0 else float(s / np.float32(p)))
-        if i < length:
-            out.append(0.0)
-            continue
-        for j in range(1, length + 1):
-            window[j] = signal[i - length + j]
-        estimate = 0.0
-        for j in range(1, length + 1):
-            estimate += coefficients[j] * window[length - j]
-        step = (window[length] - estimate) * mu
-        for j in range(1, length + 1):
-            coefficients[j] = coefficients[j] + step * window[length - j]
-        out.append(f32(tail(window, coefficients, length)))
-    return np.array(out, dtype=np.float32)
+    return _run("simple_predictor", x)
 
 
 def griffiths_predictor(x, lower, upper, length, steps_ahead):
-    def tail(window, coefficients, length):
-        prediction = 0.0
-        for step in range(1, steps_ahead + 1):
-            prediction = 0.0
-            for j in range(1, length + 1):
-                prediction += coefficients[j] * window[length + 1 - j]
-            for k in range(step, length - step + 1):
-                window[k] = window[k + 1]
-            for k in range(1, length):
-                window[k] = window[k + 1]
-            window[length] = prediction
-        return prediction
-
-    return griffiths_core(x, lower, upper, length, tail)
+    return _run("griffiths_predictor", x, lower, upper, length, steps_ahead)
 
 
 def dominant_cycle(x, lower, upper, length):
-    state = {"cycle": 0.0}
+    return _run("dominant_cycle", x, lower, upper, length)
 
-    def tail(window, coefficients, length):
-        previous = state["cycle"]
-        peak_period, max_power = previous, 0.0
-        for period in range(lower, upper + 1):
-            real = imaginary = 0.0
-            for m in range(1, length + 1):
-                angle = (m * FULL_TURN) / period
-                real = (math.cos(angle) * coefficients[m]) + real
-                imaginary = (math.sin(angle) * coefficients[m]) + imaginary
-            power = 0.1 / (((1.0 - real) * (1.0 - real)) + (imaginary * imaginary))
-            if power > max_power:
-                max_power, peak_period = power, float(period)
-        upper_step, lower_step = previous + 2.0, previous - 2.0
-        t = upper_step if upper_step < peak_period else peak_period
-        state["cycle"] = lower_step if lower_step > t else t
-        return state["cycle"]
 
-    return griffiths_core(x, lower, upper, length, tail)
+def cycle_powers(x, lower, upper, length):
+    """(dominant cycle, powers): the scanned powers 0.1 / Denom as doubles, one row
+    per sample, ascending by period; the warm-up rows (the first length) are 0.0."""
+    x = np.ascontiguousarray(x, dtype=np.float32)
+    cycle = np.empty_like(x)
+    rows = np.zeros((x.size, upper - lower + 1), dtype=np.float64)
+    LIBRARY.reference_cycle_powers(x.ctypes.data, lower, upper, length, x.size,
+                                   cycle.ctypes.data, rows.ctypes.data)
+    return cycle, rows

@@ -1,11 +1,13 @@
 """missing, warmup and raw: what each choice does, and the library's bits one call away."""
 
+import ctypes
+
 import numpy as np
 import pandas as pd
 import pytest
 
 import vantrel
-from vantrel._library import library
+from vantrel._library import library, stream_library
 from conftest import LIBRARY, assert_same_bits, cycling_series
 
 TABLE = {function.name: function for function in vantrel.functions()}
@@ -102,17 +104,30 @@ def sound_cases():
 @pytest.mark.parametrize("name,parameter,limit,past", list(sound_cases()))
 def test_values_past_a_sound_limit_need_raw(name, parameter, limit, past):
     x = cycling_series(300)
-    # The dominant cycle's upper may go down to 1 only with lower 1.
-    others = {"lower": 1} if (name, parameter) == ("dominant_cycle", "upper") else {}
+    function = TABLE[name]
+    # An ordered upper (the dominant cycle's and its powers') may go down to 1
+    # only with lower 1.
+    others = {"lower": 1} if function.ordered and parameter == function.ordered[1] else {}
     call(name, x, **{parameter: limit}, **others)
     with pytest.raises(ValueError, match=rf"{parameter}={past} is .*{limit}.*raw=True"):
         call(name, x, **{parameter: past}, **others)
-    # raw=True hands the value to the export unchanged.
-    function = TABLE[name]
+    # raw=True hands the value to the library's batch call unchanged: the
+    # export, or vantrel_run for the functions without one.
     values = dict(function.defaults(), **others, **{parameter: past})
-    direct = np.empty_like(x)
-    getattr(library(), function.batch_name)(x, *[values[p.name] for p in function.parameters],
-                                            x.size, direct)
+    arguments = [values[p.name] for p in function.parameters]
+    if function.batch_name:
+        direct = np.empty_like(x)
+        getattr(library(), function.batch_name)(x.ctypes.data, *arguments, x.size,
+                                                direct.ctypes.data)
+    else:
+        width = 1
+        if function.output_span:
+            low, high = function.output_span
+            width = max(0, values[high] - values[low] + 1)
+        direct = np.empty((x.size, width) if function.output_span else x.size, dtype=np.float32)
+        p = (ctypes.c_int * len(arguments))(*arguments)
+        assert stream_library().vantrel_run(function.index, ctypes.addressof(p), x.ctypes.data,
+                                            x.size, direct.ctypes.data) == 0
     assert_same_bits(call(name, x, **values, **LIBRARY), direct)
 
 

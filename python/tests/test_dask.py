@@ -5,6 +5,8 @@ import sys
 import numpy as np
 import pytest
 
+import vantrel
+
 from conftest import REPOSITORY_ROOT, assert_same_bits
 
 pytest.importorskip("dask.distributed")
@@ -25,3 +27,36 @@ def test_local_cluster_matches_serial_bits():
     assert_same_bits(distributed, many_series.serial_dominant_cycles(series, **parameters))
     assert_same_bits(many_series.threaded_dominant_cycles(series, 4, **parameters),
                      many_series.serial_dominant_cycles(series, **parameters))
+
+
+def test_long_frame_by_symbol_on_the_cluster_matches_pandas_and_the_arrays():
+    parameters = dict(lower=8, upper=40, length=30)
+    frame = many_series.make_long_frame(30, 400, seed=5)
+    with many_series.local_cluster(workers=2) as cluster, \
+            many_series.Client(cluster) as client:
+        distributed = many_series.cluster_cycles_by_symbol(client, frame, partitions=7,
+                                                           **parameters)
+    assert distributed.index.equals(frame.index)
+    expected = vantrel.dominant_cycle(frame, by="symbol", **parameters)
+    assert_same_bits(distributed["close"], expected["close"])
+    arrays = many_series.serial_dominant_cycles(many_series.make_series(30, 400, seed=5),
+                                                **parameters)
+    assert_same_bits(distributed["close"].to_numpy().reshape(400, 30).T, arrays)
+
+
+def test_dask_collections_without_groups_are_one_series_each():
+    import dask
+    import dask.dataframe as dd
+    import pandas as pd
+
+    frame = pd.DataFrame({"a": many_series.make_series(1, 900, seed=1)[0],
+                          "b": many_series.make_series(1, 900, seed=2)[0]},
+                         index=pd.date_range("2020-01-01", periods=900, freq="D")[::-1])
+    lazy = dd.from_pandas(frame, npartitions=5, sort=False)
+    assert lazy.npartitions == 5
+    with dask.config.set(scheduler="threads"):
+        whole = vantrel.highpass(lazy).compute()
+        column = vantrel.highpass(lazy["b"], period=9).compute()
+    assert whole.index.equals(frame.index)
+    assert_same_bits(whole, vantrel.highpass(frame))
+    assert_same_bits(column, vantrel.highpass(frame["b"], period=9))

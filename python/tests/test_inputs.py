@@ -1,5 +1,7 @@
 """What the binding accepts, what it returns, and what it refuses."""
 
+import re
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -95,3 +97,27 @@ def test_limits_themselves_are_accepted():
     assert np.nanmax(vantrel.dominant_cycle(x, 1, 199, 199)) > 0
     # With raw=True, lower > upper scans nothing: the library's zeros.
     assert not vantrel.dominant_cycle(x, 150, 20, 10, **LIBRARY).any()
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_the_quick_path_of_float32_arrays_gives_the_general_paths_bits(name):
+    # A float32 array with sound parameters skips the general path; a list of
+    # the same values takes it. Both must give the same bits and refusals.
+    x = cycling_series(500, seed=3)
+    gappy = x.copy()
+    gappy[[0, 77, 78, 300]] = np.nan
+    compared = 0
+    for series in (x, gappy, x[:1], x[:0]):
+        for missing in ("raise", "propagate"):
+            for warmup in ("nan", "keep"):
+                options = {"missing": missing, "warmup": warmup}
+                try:
+                    expected = call(name, series.tolist(), **options)
+                except ValueError as error:
+                    with pytest.raises(ValueError, match=f"^{re.escape(str(error))}$"):
+                        call(name, series, **options)
+                    compared += 1
+                    continue
+                assert_same_bits(call(name, series, **options), expected)
+                compared += 1
+    assert compared == 16

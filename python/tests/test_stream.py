@@ -122,7 +122,7 @@ def test_defaults_warmup_and_parameters_are_the_tables(cls, parameters):
     (stream.Highpass, {"period": 0}, "period=0 is below the minimum 1$"),
     (stream.SuperSmoother, {"period": 2**31}, "32-bit"),
     (stream.GriffithsPredictor, {"length": 200}, "length=200 is outside 2 to 199"),
-    (stream.GriffithsPredictor, {"steps_ahead": 0}, "steps_ahead=0 is below the minimum 1"),
+    (stream.GriffithsPredictor, {"steps_ahead": 0}, "steps_ahead=0 is outside 1 to "),
     (stream.DominantCycle, {"upper": 200}, "upper=200 is outside 1 to 199"),
     (stream.DominantCycle, {"lower": 30, "upper": 20}, "lower=30 is above upper=20$"),
 ])

@@ -81,12 +81,15 @@ def _version():
 __version__ = _version()
 
 _made = {function.name: _batch.make(function) for function in _functions()}
-# The table must hold exactly these five; a missing one fails the import.
+# The five of vantrel.h must be in the table; a missing one fails the import.
 highpass = _made["highpass"]
 super_smoother = _made["super_smoother"]
 simple_predictor = _made["simple_predictor"]
 griffiths_predictor = _made["griffiths_predictor"]
 dominant_cycle = _made["dominant_cycle"]
+# Any further entry of the table (the cycle spectrum and dominance) is a
+# function of the same name.
+globals().update(_made)
 
 from . import stream  # noqa: E402  (needs the table above)
 
@@ -96,6 +99,7 @@ __all__ = [
     "simple_predictor",
     "griffiths_predictor",
     "dominant_cycle",
+    *(name for name in _made if name not in globals().get("__all__", ())),
     "functions",
     "Function",
     "Parameter",

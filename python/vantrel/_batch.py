@@ -1,15 +1,20 @@
-"""The five whole-series functions, built from the function table.
+"""The whole-series functions, built from the function table.
 
 Each function's signature (parameter names, order and defaults) and its
 checks come from the table, so nothing here repeats a default or a limit.
-The library's batch exports all take (Input, parameters in table order,
-Count, Output), which is how one wrapper calls any of them.
+The function is generated as Python source from the table, so that a call
+on a float32 array with sound parameters costs a few attribute tests and
+the library call: no argument binding, no table lookups, no conversion
+objects made per call. Anything else (other inputs, options, frames) goes
+to the general path, which gives the same bits.
 """
 
 import inspect
+import math
 
-from . import _series
-from ._library import library
+import numpy as np
+
+from . import _compute, _frame, _series
 
 # What each function does, beyond the table's one-line summary; {name.default}
 # and friends are filled in from the table.
@@ -63,7 +68,13 @@ DESCRIPTIONS = {
 X_TEXT = """\
     x : 1-D array-like of real numbers (list, numpy array of any int or float
         dtype, pandas Series, including the nullable Float64 and Int64
-        dtypes, whose NA is a missing value); converted to float32."""
+        dtypes, whose NA is a missing value), a pandas DataFrame (one series
+        per numeric column), or a Dask DataFrame or Series; converted to
+        float32. Rows are samples, taken as equally spaced whatever their
+        timestamps. A DatetimeIndex or PeriodIndex (or such a level of a
+        MultiIndex) sets the time order: newest first is computed oldest
+        first and returned on the input's rows; any other order is a
+        ValueError naming the first label out of order."""
 
 OPTIONS_TEXT = """\
     missing : {{"raise", "propagate", "previous"}}, default "raise"
@@ -82,11 +93,25 @@ OPTIONS_TEXT = """\
         ({raw}) and gives the library's documented result there.
         missing="propagate", warmup="keep", raw=True gives exactly the
         library's bits.
+    columns : label or list of labels, optional
+        The DataFrame's columns to compute (default: every numeric column
+        but the by= column).
+    by : label, optional
+        One series per value of this DataFrame column or index level (a
+        long frame of many symbols, stacked or interleaved): each group is
+        computed on its own, with its own warm-up, in its own time order,
+        and the result is on the input's rows. A group shorter than the
+        warm-up is all warm-up.
+    workers : int, optional
+        Threads for many series (columns or groups); default the number of
+        cores, at most one per series. The library runs without the GIL.
 
     Returns
     -------
-    float32 numpy array of len(x), or a pandas Series on x's index named
-    "{name}" when x is a Series. Scale: {scale_text}.
+    float32 numpy array of len(x); a pandas Series on x's index named
+    "{name}" for a Series; a DataFrame on x's index with a column per
+    computed column, named after it, for a DataFrame; a Dask collection of
+    the same for a Dask input. Scale: {scale_text}.
 """
 
 
@@ -111,33 +136,98 @@ def _docstring(function):
     return "\n".join(parts) + "\n"
 
 
+def _general_path(function):
+    names = [p.name for p in function.parameters]
+
+    def general(x, values, missing, warmup, raw, columns, by, workers):
+        missing = _series.choice(missing, "missing", _series.MISSING_CHOICES)
+        warmup = _series.choice(warmup, "warmup", _series.WARMUP_CHOICES)
+        raw = _series.flag(raw, "raw")
+        checked = _series.parameters(function, dict(zip(names, values)), raw)
+        return _frame.compute(function, x, checked, missing, warmup, columns, by, workers)
+
+    return general
+
+
+# Above this many samples numpy's isnan pass is cheaper than the dot product
+# (whose fixed cost is lower), and a long dot product may start the BLAS
+# library's own threads.
+_DOT_LIMIT = 2048
+
+
+def _fast_path(function, general):
+    runner = _compute.Runner.of(function)
+    bound = runner._bound
+    bind = runner.bind
+    warmup_fixed = function.warmup_fixed
+    warmup_position = ([p.name for p in function.parameters].index(function.warmup_parameter)
+                       if function.warmup_parameter else None)
+    empty, float32, isnan = np.empty, _compute.FLOAT32, math.isnan
+    addressof, from_buffer = _compute.addressof, _compute.char_from_buffer
+    nan = np.float32(np.nan)  # a float32 NaN is stored without a conversion
+    check = _compute.check
+
+    def fast(x, values, missing, warmup):
+        if not x.flags.c_contiguous:
+            return general(x, values, missing, warmup, False, None, None, None)
+        size = x.shape[0]
+        output = empty(size, float32)
+        if size:
+            if missing == "raise" and (isnan(x.dot(x)) if size <= _DOT_LIMIT
+                                       else np.isnan(x).any()):
+                # The general path names the first missing value.
+                return general(x, values, missing, warmup, False, None, None, None)
+            try:
+                source = addressof(from_buffer(x))
+            except TypeError:  # a read-only array
+                source = x.ctypes.data
+            call = bound.get(values) or bind(values)
+            status = call(source, size, addressof(from_buffer(output)))
+            if status:
+                check(status, function.name)
+            if warmup == "nan":
+                warm = warmup_fixed + (values[warmup_position] if warmup_position is not None
+                                       else 0)
+                if warm > 0:
+                    output[:warm] = nan
+        return output
+
+    return fast
+
+
 def make(function):
     """The Python function for one table entry, with the table's defaults."""
-    kind = inspect.Parameter
-    signature = inspect.Signature(
-        [kind("x", kind.POSITIONAL_OR_KEYWORD)]
-        + [kind(p.name, kind.POSITIONAL_OR_KEYWORD, default=p.default)
-           for p in function.parameters]
-        + [kind("missing", kind.KEYWORD_ONLY, default="raise"),
-           kind("warmup", kind.KEYWORD_ONLY, default="nan"),
-           kind("raw", kind.KEYWORD_ONLY, default=False)])
-    export = function.batch_name
-
-    def call(*args, **kwargs):
-        bound = signature.bind(*args, **kwargs)
-        bound.apply_defaults()
-        arguments = bound.arguments
-        missing = _series.choice(arguments["missing"], "missing", _series.MISSING_CHOICES)
-        warmup = _series.choice(arguments["warmup"], "warmup", _series.WARMUP_CHOICES)
-        raw = _series.flag(arguments["raw"], "raw")
-        values = _series.parameters(function, arguments, raw)
-        run = getattr(library(), export)
-        return _series.apply(function,
-                             lambda series, output: run(series, *values, series.size, output),
-                             arguments["x"], values, missing, warmup)
-
-    call.__name__ = call.__qualname__ = function.name
+    names = [p.name for p in function.parameters]
+    for name in names:
+        if not name.isidentifier() or name in ("x", "missing", "warmup", "raw", "columns",
+                                               "by", "workers"):
+            raise RuntimeError(f"the function table's parameter {name!r} of "
+                               f"{function.name} cannot be a Python argument")
+    general = _general_path(function)
+    fast = _fast_path(function, general)
+    checks = []
+    if function.wide:
+        checks.append("False")  # wide rows are shaped by the general path
+    for p in function.parameters:
+        checks.append(f"type({p.name}) is int and {p.minimum} <= {p.name} <= {p.maximum}")
+    if function.ordered:
+        checks.append(f"{function.ordered[0]} <= {function.ordered[1]}")
+    values = "(" + "".join(f"{name}, " for name in names) + ")"
+    source = (
+        f"def {function.name}(x, {''.join(f'{p.name}={p.default}, ' for p in function.parameters)}"
+        f"*, missing='raise', warmup='nan', raw=False, columns=None, by=None, workers=None):\n"
+        f"    if (type(x) is _ndarray and x.dtype is _float32 and x.ndim == 1\n"
+        f"            and (missing == 'raise' or missing == 'propagate')\n"
+        f"            and (warmup == 'nan' or warmup == 'keep') and raw is False\n"
+        f"            and columns is None and by is None"
+        + "".join(f"\n            and {check}" for check in checks) + "):\n"
+        f"        return _fast(x, {values}, missing, warmup)\n"
+        f"    return _general(x, {values}, missing, warmup, raw, columns, by, workers)\n")
+    namespace = {"_ndarray": np.ndarray, "_float32": _compute.FLOAT32, "_fast": fast,
+                 "_general": general}
+    exec(compile(source, f"<vantrel.{function.name}>", "exec"), namespace)
+    call = namespace[function.name]
     call.__module__ = "vantrel"
-    call.__signature__ = signature
+    call.__qualname__ = function.name
     call.__doc__ = _docstring(function)
     return call

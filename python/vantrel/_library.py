@@ -12,8 +12,6 @@ import os
 import sys
 from pathlib import Path
 
-import numpy as np
-
 BATCH, STREAM = "batch", "stream"
 
 # The variable that names each library's file. Without VANTREL_STREAM_LIBRARY
@@ -73,24 +71,30 @@ def work_tree_root(package_directory=PACKAGE_DIRECTORY):
     return None
 
 
-def _series_pointer():
-    return np.ctypeslib.ndpointer(dtype=np.float32, ndim=1, flags="C_CONTIGUOUS")
-
-
 def _declare_batch(library):
-    """Give the five exports their C argument lists: series are float*, the rest int."""
-    series, integer = _series_pointer(), ctypes.c_int
-    signatures = {
-        "Highpass": (series, integer, integer, series),
-        "SuperSmoother": (series, integer, integer, series),
-        "SimplePredictor": (series, integer, series),
-        "GriffithsPredictor": (series, integer, integer, integer, integer, integer, series),
-        "GriffithsDominantCycle": (series, integer, integer, integer, integer, series),
-    }
-    for name, arguments in signatures.items():
-        function = getattr(library, name)
-        function.argtypes = arguments
-        function.restype = None
+    """Give the batch exports their C argument lists, built from the function table.
+
+    Every export takes (input, the parameters in the table's order, count,
+    output): float pointers and ints. The pointers are passed as addresses
+    (c_void_p) made by the callers, so that a call converts nothing else.
+    A table entry without an export of its name (a function that only the
+    stream library's vantrel_run computes) is left out.
+    """
+    # Imported here: the table is read from the stream library, found apart.
+    from ._table import functions
+
+    address, integer = ctypes.c_void_p, ctypes.c_int
+    declared = 0
+    for function in functions():
+        try:
+            export = getattr(library, function.batch_name)
+        except AttributeError:
+            continue
+        export.argtypes = (address,) + (integer,) * len(function.parameters) + (integer, address)
+        export.restype = None
+        declared += 1
+    if not declared:
+        raise AttributeError(f"{library._name} has none of the function table's exports")
     return library
 
 
@@ -123,10 +127,25 @@ def _declare_stream(library):
         "vantrel_close": ((handle,), None),
         "vantrel_status_text": ((status,), ctypes.c_char_p),
     }
+    address = ctypes.c_void_p
+    # Declared when the library has them: a library of an older build runs
+    # without (the package then takes the batch exports and single updates).
+    optional = {
+        "vantrel_width": ((handle,), integer),
+        "vantrel_output_width": ((integer, address), integer),
+        "vantrel_run": ((integer, address, address, integer, address), status),
+        "vantrel_update_each": ((address, address, integer, address, address), status),
+        "vantrel_peek_each": ((address, address, integer, address, address), status),
+    }
     for name, (arguments, result) in signatures.items():
         function = getattr(library, name)
         function.argtypes = arguments
         function.restype = result
+    for name, (arguments, result) in optional.items():
+        function = getattr(library, name, None)
+        if function is not None:
+            function.argtypes = arguments
+            function.restype = result
     return library
 
 

@@ -40,11 +40,15 @@ class FunctionInfo(ctypes.Structure):
         ("ordered_high", ctypes.c_int),
         ("scale", ctypes.c_int),
         ("scale_text", ctypes.c_char_p),
+        ("output_width", ctypes.c_int),
+        ("output_span_low", ctypes.c_int),
+        ("output_span_high", ctypes.c_int),
+        ("column_prefix", ctypes.c_char_p),
     ]
 
 
 # VantrelScale in its declaration order.
-SCALES = ("input", "band_limited", "normalized", "period")
+SCALES = ("input", "band_limited", "normalized", "period", "power", "share")
 
 
 @dataclass(frozen=True)
@@ -89,6 +93,31 @@ class Function:
     ordered: Optional[Tuple[str, str]]
     scale: str
     scale_text: str
+    output_width: int = 1
+    output_span: Optional[Tuple[str, str]] = None
+    column_prefix: Optional[str] = None
+
+    @property
+    def wide(self):
+        """True when an output row can hold other than one value (the spectrum's periods)."""
+        return self.output_span is not None or self.output_width != 1
+
+    def width(self, values):
+        """Values per output row for these parameter values (in table order)."""
+        if self.output_span is None:
+            return self.output_width
+        low, high = (values[self._position(name)] for name in self.output_span)
+        return max(high - low + 1, 0)
+
+    def row_labels(self, values):
+        """What each value of a row stands for: the periods of a span, else None."""
+        if self.output_span is None:
+            return None
+        low, high = (values[self._position(name)] for name in self.output_span)
+        return list(range(low, high + 1))
+
+    def _position(self, name):
+        return [p.name for p in self.parameters].index(name)
 
     def parameter(self, name):
         for parameter in self.parameters:
@@ -130,6 +159,9 @@ def read(stream_library):
         ordered = None
         if info.ordered_low >= 0 and info.ordered_high >= 0:
             ordered = (parameter_name(info.ordered_low), parameter_name(info.ordered_high))
+        span = None
+        if info.output_span_low >= 0 and info.output_span_high >= 0:
+            span = (parameter_name(info.output_span_low), parameter_name(info.output_span_high))
         functions.append(Function(
             index=index, name=_text(info.name), class_name=_text(info.class_name),
             batch_name=_text(info.batch_name), summary=_text(info.summary),
@@ -137,7 +169,9 @@ def read(stream_library):
             warmup_parameter=parameter_name(info.warmup_parameter),
             warmup_text=_text(info.warmup_text), ordered=ordered,
             scale=SCALES[info.scale] if 0 <= info.scale < len(SCALES) else str(info.scale),
-            scale_text=_text(info.scale_text)))
+            scale_text=_text(info.scale_text), output_width=info.output_width,
+            output_span=span,
+            column_prefix=_text(info.column_prefix) if info.column_prefix else None))
     return tuple(functions)
 
 

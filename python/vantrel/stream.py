@@ -32,29 +32,35 @@ different threads at once.
 
 import ctypes
 import inspect
-import math
 
 import numpy as np
 
 from . import _series
 from ._library import stream_library
-from ._table import functions as _functions
+from ._table import Function, functions as _functions
 
 OK, BAD_ARGUMENT, NOT_FINITE, OUT_OF_MEMORY, BAD_STATE = range(5)
 
 _library = stream_library()
 _update = _library.vantrel_update
-# The same export without argtypes, for the scalar path: its arguments are
-# ctypes objects made once per stream, and skipping the argtypes conversion
-# halves the cost of a call.
+# The same exports without argtypes conversion for the scalar paths: their
+# arguments are ctypes objects made once per stream, and skipping the
+# argtypes conversion halves the cost of a call.
 _update_one = _library["vantrel_update"]
 _update_one.restype = ctypes.c_int
 _peek = _library.vantrel_peek
+_peek_one = _library["vantrel_peek"]
+_peek_one.argtypes = (ctypes.c_void_p, ctypes.c_float, ctypes.c_void_p)
+_peek_one.restype = ctypes.c_int
 _close = _library.vantrel_close
+_width = getattr(_library, "vantrel_width", None)
 _FLOATS = ctypes.POINTER(ctypes.c_float)
 # Python ints up to 2**53 are exact doubles, so c_float rounds them once,
 # as numpy's conversion of an int array does.
 _EXACT_INT = 2**53
+# Numbers whose double value is exact, so that c_float rounds them once:
+# ctypes takes them as they are, with no numpy call.
+_EXACT_FLOATS = frozenset({float, np.float64, np.float32, np.float16})
 
 
 def _status_text(status):
@@ -83,17 +89,18 @@ def _scalar(x):
 
 
 class Stream:
-    """Base of the five stream classes; see the module's documentation."""
+    """Base of the stream classes; see the module's documentation."""
 
     __slots__ = ("_handle", "_input", "_output", "_input_pointer", "_output_pointer",
-                 "__weakref__")
+                 "_width", "__weakref__")
     function = None  # the function table's entry, set on each class
 
     def _adopt(self, handle):
         self._handle = handle
+        self._width = _width(handle) if _width is not None else 1
         # Reused by every scalar update, which then allocates nothing of its own.
         self._input = ctypes.c_float()
-        self._output = ctypes.c_float()
+        self._output = ctypes.c_float() if self._width == 1 else (ctypes.c_float * self._width)()
         self._input_pointer = ctypes.byref(self._input)
         self._output_pointer = ctypes.byref(self._output)
         return self
@@ -107,14 +114,27 @@ class Stream:
             _raise(status, f"{cls.__name__}{tuple(values)}")
         return object.__new__(cls)._adopt(handle)
 
+    @property
+    def width(self):
+        """Values per output row: 1, or the number of periods of a spectrum."""
+        return self._width
+
+    def _row(self):
+        if self._width == 1:
+            return self._output.value
+        return np.array(self._output, dtype=np.float32)
+
     def update(self, x):
         """Commit x (a number, or a 1-D array-like of samples) and return its output(s).
 
-        A number gives a float; an array-like a float32 array of the same
-        length. A NaN or infinite sample raises ValueError naming its index
-        and commits nothing of the call.
+        A number gives a float (a float32 array of the row for a function
+        with wider rows); an array-like a float32 array of the same length
+        (one row per sample). A NaN or infinite sample raises ValueError
+        naming its index and commits nothing of the call. Python floats,
+        numpy float64, float32 and float16 scalars take the same quick path.
         """
-        if type(x) is float or (type(x) is int and -_EXACT_INT <= x <= _EXACT_INT):
+        kind = type(x)
+        if kind in _EXACT_FLOATS or (kind is int and -_EXACT_INT <= x <= _EXACT_INT):
             self._input.value = x
         elif np.ndim(x) == 0:
             self._input.value = _scalar(x)
@@ -125,28 +145,30 @@ class Stream:
             if status == NOT_FINITE:
                 raise _not_finite(np.array([self._input.value], dtype=np.float32))
             _raise(status, "update")
-        return self._output.value
+        return self._output.value if self._width == 1 else self._row()
 
     def _update_many(self, x):
         samples = _series.as_series(x)
-        output = np.empty_like(samples)
+        output = np.empty(samples.size * self._width, dtype=np.float32)
         status = _update(self._handle, samples.ctypes.data_as(_FLOATS), samples.size,
                          output.ctypes.data_as(_FLOATS))
         if status == NOT_FINITE:
             raise _not_finite(samples)
         if status != OK:
             _raise(status, "update")
-        return output
+        return output if self._width == 1 else output.reshape(samples.size, self._width)
 
     def peek(self, x):
         """The output the number x would get from update(x); commits nothing."""
-        value = _scalar(x)
-        if not math.isfinite(value):
-            raise ValueError(f"peek: {x!r} is not finite as float32")
-        status = _peek(self._handle, value, ctypes.byref(self._output))
+        kind = type(x)
+        if not (kind in _EXACT_FLOATS or (kind is int and -_EXACT_INT <= x <= _EXACT_INT)):
+            x = _scalar(x)
+        status = _peek_one(self._handle, x, self._output_pointer)
         if status != OK:
+            if status == NOT_FINITE:
+                raise ValueError(f"peek: {x!r} is not finite as float32")
             _raise(status, "peek")
-        return self._output.value
+        return self._output.value if self._width == 1 else self._row()
 
     def copy(self):
         """An independent copy: both continue from here on their own."""
@@ -251,6 +273,23 @@ def _make(function):
 
 _CLASSES = {function.index: _make(function) for function in _functions()}
 _BY_NAME = {cls.__name__: cls for cls in _CLASSES.values()}
+_BY_FUNCTION = {cls.function.name: cls for cls in _CLASSES.values()}
+globals().update(_BY_NAME)  # every entry of the table, the cycle spectrum's too
+
+
+def _class_of(function):
+    """The stream class of a function name ("dominant_cycle"), class name, Function or class."""
+    if isinstance(function, type) and issubclass(function, Stream) and function in _BY_NAME.values():
+        return function
+    if isinstance(function, Function):
+        return _CLASSES[function.index]
+    if isinstance(function, str):
+        found = _BY_FUNCTION.get(function) or _BY_NAME.get(function)
+        if found is not None:
+            return found
+    raise ValueError(f"{function!r} is not a function of the table; the functions are "
+                     f"{', '.join(_BY_FUNCTION)}")
+
 
 # The table must hold exactly these five; a missing one fails the import.
 Highpass = _BY_NAME["Highpass"]
@@ -259,5 +298,8 @@ SimplePredictor = _BY_NAME["SimplePredictor"]
 GriffithsPredictor = _BY_NAME["GriffithsPredictor"]
 DominantCycle = _BY_NAME["DominantCycle"]
 
-__all__ = ["Stream", "Highpass", "SuperSmoother", "SimplePredictor", "GriffithsPredictor",
-           "DominantCycle", "load"]
+from ._universe import RefusedPrices, Universe, _bind  # noqa: E402  (needs the classes)
+
+_bind()
+
+__all__ = ["Stream", *_BY_NAME, "Universe", "RefusedPrices", "load"]

@@ -1,6 +1,7 @@
 # Python binding: pytest through the real shared libraries (and the tool, for
-# the test that every face agrees with the function table), then the README
-# pictures drawn headless into a scratch directory.
+# the test that every face agrees with the function table; the literal
+# reference of tests/reference as a shared library, for the bits), then the
+# README pictures drawn headless into a scratch directory.
 source "$(dirname "$0")/../lib.sh"
 set -uo pipefail
 python=/usr/bin/python3
@@ -12,12 +13,14 @@ dir=$root/build/ci/python-lib
 allowed_skips=()
 
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-  -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_TOOLS=ON >"$dir.configure.log" 2>&1 ||
-  { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j "$jobs" --target vantrel vantrel_stream vantrel_cli \
+  -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_TOOLS=ON -DVANTREL_BUILD_PYTHON_REFERENCE=ON \
+  >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+cmake --build "$dir" -j "$jobs" --target vantrel vantrel_stream vantrel_cli vantrel_reference_c \
   >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
 export VANTREL_LIBRARY=$dir/src/libvantrel.so.1 VANTREL_TOOL=$dir/tools/vantrel
-for built in "$VANTREL_LIBRARY" "$dir/src/libvantrel_stream.so.1" "$VANTREL_TOOL"; do
+export VANTREL_REFERENCE_LIBRARY=$dir/tests/reference/libvantrel_reference_c.so
+for built in "$VANTREL_LIBRARY" "$dir/src/libvantrel_stream.so.1" "$VANTREL_TOOL" \
+    "$VANTREL_REFERENCE_LIBRARY"; do
   [ -f "$built" ] || { echo "python: $built was not built"; exit 1; }
 done
 export MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1

@@ -29,7 +29,7 @@ node_tests() {
 (cd "$root/js" && VANTREL_WASM_BUILD=$dir VANTREL_JOBS=$jobs node scripts/build.mjs) >"$dir.build.log" 2>&1 ||
   { tail -40 "$dir.build.log"; exit 1; }
 module=$dir/js/wasm/vantrel.wasm
-check "power-response kernels give the direct bits in wasm" \
+check "power-response kernels give the direct bits, the cycle spectrum the reference's, in wasm" \
   bash -c "cd '$dir/js/wasm' && ctest --no-tests=error --output-on-failure >'$dir.ctest.log' 2>&1 || { cat '$dir.ctest.log'; false; }"
 
 imports=$(wasm-objdump -x -j Import "$module" | sed -n 's/.*<- //p' | tr '\n' ' ')
@@ -58,13 +58,13 @@ cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=O
 cc -O2 -I"$root/include" -o "$native/save_states" "$root/js/test/native/save_states.c" \
   -L"$native/src" -lvantrel_stream -Wl,-rpath,"$native/src" || exit 1
 export VANTREL_WASM_BUILD=$dir VANTREL_NATIVE_SAVER=$native/save_states
-check "the package's tests" node_tests js "$root/js" test/batch.test.mjs test/stream.test.mjs test/pack.test.mjs
+check "the package's tests" node_tests js "$root/js" test/batch.test.mjs test/stream.test.mjs test/universe.test.mjs test/pack.test.mjs
 
 # The page: its npm dependencies (uPlot, esbuild, puppeteer-core), its build, Chromium.
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error && node build.mjs) >"$dir.web-build.log" 2>&1 ||
   { tail -40 "$dir.web-build.log"; exit 1; }
 export VANTREL_SCREENSHOT=$dir/web_page.png VANTREL_TOOL=$native/tools/vantrel
-check "the page in headless Chromium, and its CSV reading" node_tests web "$root/web" test/csv.test.mjs test/page.test.mjs
+check "the page in headless Chromium, and its CSV reading by the shared cases" node_tests web "$root/web" test/csv.test.mjs test/csv_cases.test.mjs test/page.test.mjs
 
 wasm_gz=$(gzip -9c "$root/js/dist/vantrel.wasm" | wc -c)
 js_gz=$(cat "$root/js/vantrel.js" | gzip -9c | wc -c)

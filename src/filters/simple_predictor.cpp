@@ -1,19 +1,20 @@
 #include "vantrel.h"
 
+#include "batch_functions.h"
 #include "filters/simple_predictor_step.h"
 #include "scratch_series.h"
 #include "series_fill.h"
 
 using vantrel::ScratchSeries;
 
-extern "C" void VANTREL_CALL SimplePredictor(const float* Input, int Count, float* Output) {
+bool vantrel::RunSimplePredictor(const float* Input, int Count, float* Output) {
   // Taken even when Count <= 0, and released on every path by the destructor:
   // first HighpassSeries, then SmoothedSeries.
   ScratchSeries<2> scratch(Count);
-  if (Count <= 0) return;
+  if (Count <= 0) return true;
   if (!scratch.Complete()) {
     vantrel::FillAllocationFailure(Output, Count);
-    return;
+    return false;
   }
   float* const HighpassSeries = scratch[0];
   float* const SmoothedSeries = scratch[1];
@@ -27,4 +28,9 @@ extern "C" void VANTREL_CALL SimplePredictor(const float* Input, int Count, floa
   for (int i = vantrel::kSimpleLeadingZeros; i < Count; ++i)
     Output[i] = vantrel::SimplePredictorNext(SmoothedSeries[i], SmoothedSeries[i - 1],
                                              SmoothedSeries[i - 2]);
+  return true;
+}
+
+extern "C" void VANTREL_CALL SimplePredictor(const float* Input, int Count, float* Output) {
+  vantrel::RunSimplePredictor(Input, Count, Output);
 }

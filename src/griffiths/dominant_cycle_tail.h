@@ -5,7 +5,7 @@
 #define VANTREL_DOMINANT_CYCLE_TAIL_H
 
 #include "griffiths/angle_table.h"
-#include "griffiths/griffiths_core.h"
+#include "griffiths/griffiths_step.h"
 #include "griffiths/power_response.h"
 
 namespace vantrel {
@@ -26,15 +26,26 @@ inline int ScannedPeriods(int LowerBound, int UpperBound) {
   return LowerBound <= UpperBound ? UpperBound - LowerBound + 1 : 0;
 }
 
+// What the peak search chose: the strongest power (0.0 when none exceeds
+// it) and its period (the estimate moved from, when none does).
+struct CyclePeak {
+  double MaxPower;
+  double PeakPeriod;
+};
+
 // One computed sample of the dominant cycle, the step that the batch call and
 // the stream both run: the power of every period LowerBound to UpperBound
 // into PowerTable, the strongest of them, and DominantCycle moved from
 // Previous toward it by at most 2. PowerTable's records LowerBound to
-// UpperBound must hold zeros in their spare and weighted terms.
+// UpperBound must hold zeros in their spare and weighted terms. The powers
+// stay there, the very doubles the search compared, and the search's choice
+// goes to *peak when it is given: the cycle spectrum and its dominance are
+// read from them.
 inline double DominantCycleStep(const PowerResponse& response, int LowerBound, int UpperBound,
                                 const double* Coefficients, int Length, PowerRecord* PowerTable,
-                                double Previous) {
+                                double Previous, CyclePeak* peak = nullptr) {
   double PeakPeriod = Previous;
+  double MaxPower = 0.0;
   if (LowerBound <= UpperBound) {
     double Power[kWorkingSlots];  // 0.1 / Denom per scanned period
     response.Evaluate(Coefficients, Length, Power);
@@ -45,7 +56,6 @@ inline double DominantCycleStep(const PowerResponse& response, int LowerBound, i
     }
 
     // Strictly greater: ties go to the lowest period and a NaN never wins.
-    double MaxPower = 0.0;
     for (int P = LowerBound; P <= UpperBound; ++P) {
       if (PowerTable[P].Power > MaxPower) {
         MaxPower = PowerTable[P].Power;
@@ -53,6 +63,7 @@ inline double DominantCycleStep(const PowerResponse& response, int LowerBound, i
       }
     }
   }
+  if (peak != nullptr) *peak = CyclePeak{MaxPower, PeakPeriod};
   const double Upper = Previous + kMaxSlew;
   const double Lower = Previous - kMaxSlew;
   const double t = Upper < PeakPeriod ? Upper : PeakPeriod;
@@ -86,9 +97,17 @@ class DominantCycleTail {
     return DominantCycle_;
   }
 
-  // For the test seam (dominant_cycle_probe.h): what the last sample used.
-  const PowerResponse& Response() const { return response_; }
-  const PowerRecord* PowerTable() const { return PowerTable_; }
+ protected:
+  // The same sample, keeping the search's choice: the cycle spectrum's and
+  // the dominance's tails (cycle_spectrum_tail.h).
+  double SampleWithPeak(const double* Coefficients, int Length, CyclePeak& peak) {
+    DominantCycle_ = DominantCycleStep(response_, LowerBound_, UpperBound_, Coefficients, Length,
+                                       PowerTable_, DominantCycle_, &peak);
+    return DominantCycle_;
+  }
+  const PowerRecord* Powers() const { return PowerTable_; }
+  int LowerBound() const { return LowerBound_; }
+  int UpperBound() const { return UpperBound_; }
 
  private:
   int LowerBound_;

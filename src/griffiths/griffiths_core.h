@@ -1,118 +1,48 @@
-// GriffithsCore: the adaptive front end shared by GriffithsPredictor and
-// GriffithsDominantCycle. It band-limits the input, normalizes it by a
-// decaying peak (automatic gain control), keeps a window of the newest Length
-// normalized samples and adapts Length linear-prediction coefficients by the
-// least-mean-squares rule with step Mu = 1/Length. After each adaptation it
-// hands the window and coefficients to a tail, which gives that sample's
-// output.
-//
-// The tail is a template parameter so that its sample operation inlines into
-// the sample loop. A tail provides:
-//   void begin();                                   once, before sample 0
-//   double sample(const float* Newest, double* Window,
-//                 const double* Coefficients, int Length,
-//                 double Prefix);                   once per computed sample
-// Newest[0 .. Length-1] are the normalized samples of window slots 1 to
-// Length. The core reads the window's values from there and does not write
-// Window itself: a tail that works on the window (the predictor, from its
-// second step on) fills slots 1 to Length, Window[j] = Newest[j - 1], and
-// slot 0 holds 0.0 for the whole call. Prefix: see AdaptAndEstimateNext.
+// GriffithsCore: the batch loop of the adaptive front end shared by
+// GriffithsPredictor and GriffithsDominantCycle. It band-limits the whole
+// input, normalizes it by a decaying peak (automatic gain control), then runs
+// the per-sample step of griffiths_step.h at every sample past the warm-up,
+// which hands the window and coefficients to a tail for that sample's output.
 #ifndef VANTREL_GRIFFITHS_CORE_H
 #define VANTREL_GRIFFITHS_CORE_H
-
-#include <cmath>
 
 #include "vantrel.h"
 
 #include "griffiths/gain_control.h"
+#include "griffiths/griffiths_step.h"
 #include "scratch_series.h"
 #include "series_fill.h"
 
 namespace vantrel {
 
-// Window and Coefficients have 200 slots; slot 0 of Window stays 0.0 for the
-// whole call, so Length may be at most 199.
-constexpr int kWorkingSlots = VANTREL_WORKING_SLOTS;
-constexpr int kMaxLength = kWorkingSlots - 1;
+// Where the core puts its outputs, one row per sample:
+//   void WarmUp(int i);              row i is a warm-up row
+//   void Store(int i, double value); row i from the tail's result
+//   void Fill(int Count, float v);   every entry of Count rows
+// The exports' rows are single floats, the nearest to the tail's result;
+// wider rows (the cycle spectrum) are written from what the tail kept.
+struct SeriesRows {
+  float* Output;
+  void WarmUp(int i) const { Output[i] = 0.0f; }
+  void Store(int i, double value) const { Output[i] = static_cast<float>(value); }
+  void Fill(int Count, float value) const { FillSeries(Output, Count, value); }
+};
 
-inline bool LengthInRange(int Length) { return Length >= 0 && Length <= kMaxLength; }
-
-// The estimate of the sample in Window[Length]: the sum over j from 1 to
-// Length of Coefficients[j] x Window[Length - j], in ascending j from 0.0,
-// with Window[m] = Newest[m - 1]. The j = Length term reads Window[0], which
-// is 0.
-inline double Estimate(const float* Newest, const double* Coefficients, int Length) {
-  double e = 0.0;
-  for (int j = 1; j < Length; ++j)
-    e = e + Coefficients[j] * static_cast<double>(Newest[Length - j - 1]);
-  if (Length > 0) e = e + Coefficients[Length] * 0.0;
-  return e;
-}
-
-// The adaptation Coefficients[j] += step x Window[Length - j], and in the
-// same pass the estimate of the next sample, which the next sample would
-// otherwise form after refilling the window. Its window is this one moved
-// one slot toward slot 1, so its slot Length - j is this window's slot
-// Length + 1 - j for j < Length; for j = Length both read slot 0, which
-// holds 0. Each coefficient is adapted before its product is formed, and the
-// products are added in ascending j from 0.0, so the estimate has exactly
-// the bits the next sample would compute. The sum is one dependent chain of
-// additions; the adaptation rides along beside it.
-//
-// The window's values are read from Newest (slot m holds Newest[m - 1],
-// widened exactly), which saves forming the window at every sample: the
-// chain of one sample can only overlap the work between it and the next
-// one as far as the processor looks ahead, so every instruction there
-// costs time on the chain.
-//
-// The sum over j < Length is also the first Length - 1 terms, in order, of
-// the one-step prediction sum_j Coefficients[j] x Window[Length + 1 - j]
-// (the same products of the adapted coefficients): it is handed to the tail
-// as Prefix, so the predictor need not form that chain a second time.
-inline double AdaptAndEstimateNext(const float* Newest, double* Coefficients, int Length,
-                                   double step, double& Prefix) {
-  double next = 0.0;
-  for (int j = 1; j < Length; ++j) {
-    Coefficients[j] = Coefficients[j] + step * static_cast<double>(Newest[Length - j - 1]);
-    next = next + Coefficients[j] * static_cast<double>(Newest[Length - j]);
-  }
-  Prefix = next;
-  // Window[0], which is 0.
-  Coefficients[Length] = Coefficients[Length] + step * 0.0;
-  return next + Coefficients[Length] * 0.0;
-}
-
-// One sample past the warm-up, the per-sample step that the batch call and
-// the stream both run, over the newest Length normalized samples (Newest[0]
-// the oldest of them): the adaptation from the estimate e of this sample,
-// which becomes the estimate of the next one, and the tail's output. The
-// caller forms e with Estimate for the first computed sample; after that the
-// previous sample's pass hands it on. Window is the tail's: see the head of
-// this file.
-template <class Tail>
-inline double ComputedSample(const float* Newest, int Length, double Mu, double* Window,
-                             double* Coefficients, double& e, Tail& tail) {
-  double Prefix = 0.0;
-  if (Length > 0) {
-    const double step = (static_cast<double>(Newest[Length - 1]) - e) * Mu;
-    e = AdaptAndEstimateNext(Newest, Coefficients, Length, step, Prefix);
-  }
-  return tail.sample(Newest, Window, Coefficients, Length, Prefix);
-}
-
-template <class Tail>
-void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
-                   float* Output, Tail& tail) {
+// False only when the scratch series could not be had (every entry is then
+// a quiet NaN).
+template <class Tail, class Rows>
+bool GriffithsCoreRows(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                       const Rows& rows, Tail& tail) {
   if (!LengthInRange(Length)) {
-    FillOutOfRange(Output, Count);
-    return;
+    rows.Fill(Count, kOutOfRangeValue);
+    return true;
   }
   // PeakSeries, SignalSeries, HighpassSeries, SmoothedSeries, in that order.
   ScratchSeries<4> scratch(Count);
-  if (Count <= 0) return;
+  if (Count <= 0) return true;
   if (!scratch.Complete()) {
-    FillAllocationFailure(Output, Count);
-    return;
+    rows.Fill(Count, kAllocationFailureValue);
+    return false;
   }
   float* const PeakSeries = scratch[0];
   float* const SignalSeries = scratch[1];
@@ -138,15 +68,23 @@ void GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Lengt
     peak = RaisePeak(i == 0 ? kInitialPeak : DecayPeak(peak), s);
     PeakSeries[i] = peak;
     SignalSeries[i] = Normalize(s, peak);
-    if (i < Length) Output[i] = 0.0f;
+    if (i < Length) rows.WarmUp(i);
   }
   // The estimate of the current sample from the coefficients of the
   // previous computed sample. The first computed sample forms it from its
   // window; every later one receives it from the previous sample's pass.
   double e = Count > Length ? Estimate(SignalSeries + 1, Coefficients, Length) : 0.0;
   for (int i = Length; i < Count; ++i)
-    Output[i] = static_cast<float>(
-        ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window, Coefficients, e, tail));
+    rows.Store(i, ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window,
+                                 Coefficients, e, tail));
+  return true;
+}
+
+template <class Tail>
+bool GriffithsCore(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                   float* Output, Tail& tail) {
+  return GriffithsCoreRows(Input, LowerBound, UpperBound, Length, Count, SeriesRows{Output},
+                           tail);
 }
 
 }  // namespace vantrel

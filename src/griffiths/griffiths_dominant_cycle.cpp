@@ -1,17 +1,23 @@
 #include "vantrel.h"
 
+#include "batch_functions.h"
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/griffiths_core.h"
+
+bool vantrel::RunGriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound,
+                                        int Length, int Count, float* Output) {
+  if (!ScannedRangeInRange(LowerBound, UpperBound) || !LengthInRange(Length)) {
+    FillOutOfRange(Output, Count);
+    return true;
+  }
+  // The angle table is worth building only if some sample gets past the
+  // warm-up.
+  DominantCycleTail tail(LowerBound, UpperBound, Length, Count > Length);
+  return GriffithsCore(Input, LowerBound, UpperBound, Length, Count, Output, tail);
+}
 
 extern "C" void VANTREL_CALL GriffithsDominantCycle(const float* Input, int LowerBound,
                                                     int UpperBound, int Length, int Count,
                                                     float* Output) {
-  if (!vantrel::ScannedRangeInRange(LowerBound, UpperBound) || !vantrel::LengthInRange(Length)) {
-    vantrel::FillOutOfRange(Output, Count);
-    return;
-  }
-  // The angle table is worth building only if some sample gets past the
-  // warm-up.
-  vantrel::DominantCycleTail tail(LowerBound, UpperBound, Length, Count > Length);
-  vantrel::GriffithsCore(Input, LowerBound, UpperBound, Length, Count, Output, tail);
+  vantrel::RunGriffithsDominantCycle(Input, LowerBound, UpperBound, Length, Count, Output);
 }

@@ -35,7 +35,7 @@ class PredictorTail {
 
   void begin() { Prediction_ = 0.0; }
 
-  // Newest holds the window's values (see griffiths_core.h); Prefix: see
+  // Newest holds the window's values (see griffiths_step.h); Prefix: see
   // FirstPrediction.
   double sample(const float* Newest, double* Window, const double* Coefficients, int Length,
                 double Prefix) {

@@ -15,7 +15,7 @@ namespace {
 template <class Coefficients, class FilterState, Coefficients (*Design)(int),
           float (*FilterUpdate)(const Coefficients&, FilterState&, float),
           void (*SaveState)(const FilterState&, StateWriter&),
-          void (*LoadState)(FilterState&, StateReader&, long long)>
+          bool (*LoadState)(FilterState&, StateReader&, long long)>
 struct FilterStream : VantrelStream {
   using State = FilterState;
 
@@ -29,7 +29,7 @@ struct FilterStream : VantrelStream {
     state = s;
   }
   void Save(StateWriter& w) const { SaveState(state, w); }
-  void Load(StateReader& r, long long samples) { LoadState(state, r, samples); }
+  bool Load(StateReader& r, long long samples) { return LoadState(state, r, samples); }
 
   Coefficients k;
   State state;
@@ -37,9 +37,12 @@ struct FilterStream : VantrelStream {
 
 using HighpassStream = FilterStream<HighpassCoefficients, HighpassState, DesignHighpass,
                                     HighpassUpdate, SaveHighpass, LoadHighpass>;
+inline bool LoadSmootherOfSamples(SuperSmootherState& s, StateReader& r, long long samples) {
+  return LoadSuperSmoother(s, r, samples, SmootherInput::kSamples);
+}
 using SuperSmootherStream =
     FilterStream<SuperSmootherCoefficients, SuperSmootherState, DesignSuperSmoother,
-                 SuperSmootherUpdate, SaveSuperSmoother, LoadSuperSmoother>;
+                 SuperSmootherUpdate, SaveSuperSmoother, LoadSmootherOfSamples>;
 
 struct SimplePredictorStream : VantrelStream {
   struct State {
@@ -72,12 +75,16 @@ struct SimplePredictorStream : VantrelStream {
     w.F32(state.f1);
     w.F32(state.f2);
   }
-  void Load(StateReader& r, long long samples) {
-    LoadHighpass(state.highpass, r, samples);
-    LoadSuperSmoother(state.smoother, r, samples);
-    state.f1 = r.F32();
-    state.f2 = r.F32();
+  // The smoother takes the highpass's outputs, and f1 and f2 are copies of
+  // the smoother's last two.
+  bool Load(StateReader& r, long long samples) {
+    const bool highpass = LoadHighpass(state.highpass, r, samples);
+    const bool smoother = LoadSuperSmoother(state.smoother, r, samples, SmootherInput::kHighpass);
+    r.F32(state.f1);
+    r.F32(state.f2);
     state.n = samples;
+    return highpass && smoother && SameValue(state.smoother.previous, state.highpass.y1) &&
+           SameValue(state.f1, state.smoother.y1) && SameValue(state.f2, state.smoother.y2);
   }
 
   HighpassCoefficients highpass;

@@ -36,7 +36,12 @@ const VantrelParameterInfo kGriffithsPredictorParameters[] = {
     // which never adapts: either predicts 0.0 at every sample.
     {"length", "number of adaptive coefficients (and warm-up samples)", 40, 2,
      VANTREL_MAX_LENGTH, 0, VANTREL_MAX_LENGTH},
-    {"steps_ahead", "samples to extrapolate ahead", 1, 1, kAll, kAny, kAll},
+    // A computed sample extrapolates steps_ahead times, so its cost grows
+    // with steps_ahead: the sound range stops at VANTREL_MAX_STEPS_AHEAD
+    // (five of the longest cycles a window can hold), which bounds one
+    // sample for every stream opened within these ranges. The raw range is
+    // the batch function's: any int.
+    {"steps_ahead", "samples to extrapolate ahead", 1, 1, VANTREL_MAX_STEPS_AHEAD, kAny, kAll},
 };
 
 const VantrelParameterInfo kDominantCycleParameters[] = {
@@ -71,6 +76,23 @@ const VantrelFunctionInfo kFunctions[] = {
      "Period of the strongest cycle between lower and upper, in samples.", 3,
      kDominantCycleParameters, 0, 2, "the first length outputs are 0.0", 0, 1,
      VANTREL_SCALE_PERIOD, "a period in samples, a whole number from 0 to 199", 1, kNone, kNone, nullptr},
+    // The two views of the dominant cycle's powers run its front end and its
+    // scan, so they take its parameters, ranges and defaults. They have no
+    // export in vantrel.h, whose five are fixed: their batch form is
+    // vantrel_run.
+    {"cycle_spectrum", "CycleSpectrum", nullptr,
+     "Power of every period from lower to upper, the numbers the dominant cycle is chosen from.",
+     3, kDominantCycleParameters, 0, 2, "the first length rows are +0.0 in every value", 0, 1,
+     VANTREL_SCALE_POWER,
+     "0.1 / Denom of each period: 0 or more, +infinity where the response vanishes, NaN "
+     "once the coefficients are", kNone, 0,
+     1, "power_"},
+    {"cycle_dominance", "CycleDominance", nullptr,
+     "Share of the scanned power held by the strongest period: 1 for one pure cycle.", 3,
+     kDominantCycleParameters, 0, 2, "the first length outputs are +0.0", 0, 1,
+     VANTREL_SCALE_SHARE,
+     "a share from 1/(upper - lower + 1) to 1; NaN when no power is above 0 or one is NaN", 1,
+     kNone, kNone, nullptr},
 };
 
 constexpr int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);

@@ -1,11 +1,15 @@
 // Streams of the two Griffiths functions: the filters' steps, the gain
-// control and the core's computed sample of src/griffiths/, with the tail
+// control and the computed sample of griffiths_step.h, with the tail
 // of each function, over a state that holds what the batch call keeps in its
 // scratch series: the filters' last values, the peak, the newest Length
 // normalized samples and the coefficients.
+#include <cmath>
+#include <cstddef>
+
+#include "griffiths/cycle_spectrum.h"
 #include "griffiths/dominant_cycle_tail.h"
 #include "griffiths/gain_control.h"
-#include "griffiths/griffiths_core.h"
+#include "griffiths/griffiths_step.h"
 #include "griffiths/predictor_tail.h"
 #include "stream/filter_state_format.h"
 #include "stream/shared_angle_table.h"
@@ -68,15 +72,43 @@ struct Front {
     for (int j = 1; j <= Length; ++j) w.F64(s.Coefficients[j]);
   }
 
-  void Load(FrontState& s, StateReader& r, long long samples) const {
-    LoadHighpass(s.highpass, r, samples);
-    LoadSuperSmoother(s.smoother, r, samples);
-    s.peak = r.F32();
-    s.e = r.F64();
+  // What the updates leave: the filters as in every chain of the two; the
+  // peak 0.1 before the first sample and after it positive (never NaN, at
+  // least the last smoothed sample's magnitude); the normalized samples in
+  // -1 to 1 or NaN, +0.0 where no sample has come yet, the newest one the
+  // last smoothed sample over the peak; the estimate and the coefficients
+  // +0.0 until the first computed sample, and the last coefficient, adapted
+  // from the window's slot 0 that holds 0, +0.0 or NaN for good.
+  bool Load(FrontState& s, StateReader& r, long long samples) const {
+    bool valid = LoadHighpass(s.highpass, r, samples);
+    valid = LoadSuperSmoother(s.smoother, r, samples, SmootherInput::kHighpass) && valid;
+    valid = valid && SameValue(s.smoother.previous, s.highpass.y1);
+    r.F32(s.peak);
+    if (samples == 0)
+      valid = valid && SameValue(s.peak, kInitialPeak);
+    else
+      valid = valid && s.peak > 0.0f &&
+              (std::isnan(s.smoother.y1) || s.peak >= std::fabs(s.smoother.y1));
+    r.F64(s.e);
+    valid = valid && ZeroBefore(s.e, samples, Length + 1LL);
     s.head = 0;
-    for (int k = 0; k < Length; ++k) s.history[k] = s.history[k + Length] = r.F32();
-    for (int j = 1; j <= Length; ++j) s.Coefficients[j] = r.F64();
+    for (int k = 0; k < Length; ++k) {
+      r.F32(s.history[k]);
+      s.history[k + Length] = s.history[k];
+      const float v = s.history[k];
+      valid = valid && (std::isnan(v) || (v >= -1.0f && v <= 1.0f)) &&
+              ZeroBefore(v, samples, static_cast<long long>(Length) - k);
+    }
+    if (Length > 0 && samples > 0)
+      valid = valid && SameValue(s.history[Length - 1], Normalize(s.smoother.y1, s.peak));
+    for (int j = 1; j <= Length; ++j) {
+      r.F64(s.Coefficients[j]);
+      valid = valid && ZeroBefore(s.Coefficients[j], samples, Length + 1LL);
+    }
+    if (Length > 0)
+      valid = valid && (PositiveZero(s.Coefficients[Length]) || std::isnan(s.Coefficients[Length]));
     s.n = samples;
+    return valid;
   }
 
   HighpassCoefficients highpass;
@@ -117,7 +149,7 @@ struct GriffithsPredictorStream : VantrelStream {
     });
   }
   void Save(StateWriter& w) const { front.Save(state, w); }
-  void Load(StateReader& r, long long samples) { front.Load(state, r, samples); }
+  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
 
   Front front;
   int StepsAhead;
@@ -129,7 +161,7 @@ struct StreamCycleTail {
   double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
                 int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
-                                      PowerTable, DominantCycle);
+                                      PowerTable, DominantCycle, peak);
     return DominantCycle;
   }
 
@@ -138,6 +170,7 @@ struct StreamCycleTail {
   int UpperBound;
   PowerRecord* PowerTable;
   double& DominantCycle;
+  CyclePeak* peak = nullptr;  // where the search's choice goes, if anywhere
 };
 
 struct DominantCycleStream : VantrelStream {
@@ -201,9 +234,15 @@ struct DominantCycleStream : VantrelStream {
     front.Save(state.front, w);
     w.F64(state.DominantCycle);
   }
-  void Load(StateReader& r, long long samples) {
-    front.Load(state.front, r, samples);
-    state.DominantCycle = r.F64();
+  // The running value starts at 0 and moves by at most 2 toward a scanned
+  // period at each computed sample: a whole number from 0 to UpperBound,
+  // +0.0 until the first computed sample.
+  bool Load(StateReader& r, long long samples) {
+    const bool valid = front.Load(state.front, r, samples);
+    r.F64(state.DominantCycle);
+    const double v = state.DominantCycle;
+    return valid && ZeroBefore(v, samples, front.Length + 1LL) && v >= 0.0 &&
+           v <= static_cast<double>(UpperBound) && v == std::floor(v) && !std::signbit(v);
   }
 
   Front front;
@@ -215,7 +254,121 @@ struct DominantCycleStream : VantrelStream {
   State state;
 };
 
+// The rows of the two functions on the dominant cycle's powers, from what
+// its step left: the PowerTable's scanned records and the peak.
+struct SpectrumRow {
+  static int Width(int LowerBound, int UpperBound) { return ScannedPeriods(LowerBound, UpperBound); }
+  static void Write(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+                    const CyclePeak& /*peak*/, float* row) {
+    WriteSpectrumRow(PowerTable, LowerBound, UpperBound, row);
+  }
+};
+
+struct DominanceRow {
+  static int Width(int /*LowerBound*/, int /*UpperBound*/) { return 1; }
+  static void Write(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+                    const CyclePeak& peak, float* row) {
+    row[0] = static_cast<float>(CycleDominance(PowerTable, LowerBound, UpperBound, peak.MaxPower));
+  }
+};
+
+// A stream of the cycle spectrum or the dominance: the dominant cycle's
+// stream without its running estimate, which neither row depends on (the
+// step still moves one, in scratch, and it is dropped).
+template <class Row>
+struct CycleScanStream : VantrelStream {
+  using State = FrontState;
+
+  CycleScanStream(int LowerBound_, int UpperBound_, int Length)
+      : front(LowerBound_, UpperBound_, Length),
+        LowerBound(LowerBound_),
+        UpperBound(UpperBound_),
+        Width(Row::Width(LowerBound_, UpperBound_)),
+        kernel(ChoosePowerKernel()),
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.widest)
+                          : nullptr),
+        response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+  CycleScanStream(const CycleScanStream& other)
+      : VantrelStream(other),
+        front(other.front),
+        LowerBound(other.LowerBound),
+        UpperBound(other.UpperBound),
+        Width(other.Width),
+        kernel(other.kernel),
+        shared(other.shared),
+        response(other.response),
+        state(other.state) {
+    if (shared != nullptr) RetainAngleTable(shared);
+  }
+  CycleScanStream& operator=(const CycleScanStream&) = delete;
+  ~CycleScanStream() { ReleaseAngleTable(shared); }
+  bool Ready() const { return front.Length == 0 || shared != nullptr; }
+
+  // Samples x to row: the tail's row once the warm-up is over, +0.0 in every
+  // value before.
+  template <class Tail>
+  void StepInto(State& s, float x, double* Window, Tail& tail, const PowerRecord* PowerTable,
+                const CyclePeak& peak, float* row) const {
+    const bool computed = s.n >= front.Length;
+    front.Step(s, x, Window, tail);
+    if (computed) {
+      Row::Write(PowerTable, LowerBound, UpperBound, peak, row);
+    } else {
+      for (int k = 0; k < Width; ++k) row[k] = 0.0f;
+    }
+  }
+
+  template <class Body>
+  void WithTail(Body body) const {
+    PowerRecord PowerTable[kWorkingSlots];
+    for (int P = LowerBound; P <= UpperBound; ++P) PowerTable[P] = PowerRecord{0.0, 0.0, 0.0};
+    double Window[kWorkingSlots];
+    Window[0] = 0.0;
+    double Previous = 0.0;
+    CyclePeak peak{0.0, 0.0};
+    StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, Previous, &peak};
+    body(tail, Window, PowerTable, peak);
+  }
+
+  void StepRow(State& s, float x, float* row) const {
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerRecord* PowerTable,
+                 const CyclePeak& peak) {
+      StepInto(s, x, Window, tail, PowerTable, peak, row);
+    });
+  }
+  void Update(const float* input, int count, float* output) {
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerRecord* PowerTable,
+                 const CyclePeak& peak) {
+      for (int i = 0; i < count; ++i)
+        StepInto(state, input[i], Window, tail, PowerTable, peak,
+                 output + static_cast<std::size_t>(i) * Width);
+    });
+  }
+  void Save(StateWriter& w) const { front.Save(state, w); }
+  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
+
+  Front front;
+  int LowerBound;
+  int UpperBound;
+  int Width;
+  PowerKernel kernel;
+  const SharedAngleTable* shared;
+  PowerResponse response;
+  State state;
+};
+
 }  // namespace
+
+VantrelStream* OpenCycleSpectrumStream(const int* p) {
+  return StreamOf<CycleScanStream<SpectrumRow>>::Open(VANTREL_FUNCTION_CYCLE_SPECTRUM, 3, p,
+                                                       p[0], p[1], p[2]);
+}
+
+VantrelStream* OpenCycleDominanceStream(const int* p) {
+  return StreamOf<CycleScanStream<DominanceRow>>::Open(VANTREL_FUNCTION_CYCLE_DOMINANCE, 3, p,
+                                                        p[0], p[1], p[2]);
+}
 
 VantrelStream* OpenGriffithsPredictorStream(const int* p) {
   return StreamOf<GriffithsPredictorStream>::Open(VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, 4, p,

@@ -19,13 +19,13 @@ void StateWriter::Bytes(std::uint64_t v, int n) {
       buffer_[size_] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-void StateWriter::F32(float v) {
+void StateWriter::F32(const float& v) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   U32(bits);
 }
 
-void StateWriter::F64(double v) {
+void StateWriter::F64(const double& v) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   Bytes(bits, 8);
@@ -47,18 +47,14 @@ std::uint64_t StateReader::Bytes(int n) {
   return v;
 }
 
-float StateReader::F32() {
+void StateReader::F32(float& v) {
   const std::uint32_t bits = U32();
-  float v;
   std::memcpy(&v, &bits, sizeof v);
-  return v;
 }
 
-double StateReader::F64() {
+void StateReader::F64(double& v) {
   const std::uint64_t bits = Bytes(8);
-  double v;
   std::memcpy(&v, &bits, sizeof v);
-  return v;
 }
 
 }  // namespace vantrel

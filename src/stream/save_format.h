@@ -30,8 +30,11 @@ class StateWriter {
   void U32(std::uint32_t v) { Bytes(v, 4); }
   void I32(std::int32_t v) { Bytes(static_cast<std::uint32_t>(v), 4); }
   void I64(std::int64_t v) { Bytes(static_cast<std::uint64_t>(v), 8); }
-  void F32(float v);
-  void F64(double v);
+  // By reference, and read as bytes: a float or double passed or returned
+  // by value on 32-bit x86 may go through the x87 unit, which quiets a
+  // signalling NaN.
+  void F32(const float& v);
+  void F64(const double& v);
   void Raw(const unsigned char* bytes, std::size_t n);
 
   std::size_t Size() const { return size_; }
@@ -54,8 +57,9 @@ class StateReader {
   std::uint32_t U32() { return static_cast<std::uint32_t>(Bytes(4)); }
   std::int32_t I32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(Bytes(4))); }
   std::int64_t I64() { return static_cast<std::int64_t>(Bytes(8)); }
-  float F32();
-  double F64();
+  // Into the field itself, as its bit pattern (see StateWriter::F32).
+  void F32(float& v);
+  void F64(double& v);
 
   bool Ok() const { return ok_; }
   std::size_t Position() const { return position_; }

@@ -15,19 +15,20 @@ struct VantrelStream;
 namespace vantrel {
 
 struct StreamOperations {
-  // Commits count finite samples (the caller has checked them).
+  // Commits count finite samples (the caller has checked them) and writes
+  // their count rows.
   void (*update)(VantrelStream* stream, const float* input, int count, float* output);
-  // The output that next would get; changes nothing.
-  float (*peek)(const VantrelStream* stream, float next);
+  // The row that next would get; changes nothing.
+  void (*peek)(const VantrelStream* stream, float next, float* row);
   // A copy, or nullptr when it cannot be allocated.
   VantrelStream* (*clone)(const VantrelStream* stream);
   // The kind's state after the common header, field by field.
   void (*save)(const VantrelStream* stream, StateWriter& writer);
   // Reads the kind's state into a freshly opened stream of the same
-  // parameters. Every bit pattern of the fields is a state the kind can
-  // run; whether there were the right number of them is the reader's to
-  // say.
-  void (*load)(VantrelStream* stream, StateReader& reader);
+  // parameters (its sample count already set); false when a field lies
+  // outside what the kind's updates can produce. Whether there were the
+  // right number of fields is the reader's to say.
+  bool (*load)(VantrelStream* stream, StateReader& reader);
   void (*destroy)(VantrelStream* stream);
 };
 
@@ -40,6 +41,7 @@ struct VantrelStream {
   int parameters[VANTREL_MAX_PARAMETERS];
   long long samples;
   int warmup;
+  int width;  // values per output row, from the function table at opening
 };
 
 namespace vantrel {
@@ -51,6 +53,8 @@ VantrelStream* OpenSuperSmootherStream(const int* parameters);
 VantrelStream* OpenSimplePredictorStream(const int* parameters);
 VantrelStream* OpenGriffithsPredictorStream(const int* parameters);
 VantrelStream* OpenDominantCycleStream(const int* parameters);
+VantrelStream* OpenCycleSpectrumStream(const int* parameters);
+VantrelStream* OpenCycleDominanceStream(const int* parameters);
 
 }  // namespace vantrel
 

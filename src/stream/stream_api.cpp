@@ -1,5 +1,6 @@
 // The C interface of the stream library: argument checks against the
 // function table, the all-or-nothing update, and the saved-state envelope.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,8 @@ using Opener = VantrelStream* (*)(const int* parameters);
 constexpr Opener kOpeners[] = {
     vantrel::OpenHighpassStream,          vantrel::OpenSuperSmootherStream,
     vantrel::OpenSimplePredictorStream,   vantrel::OpenGriffithsPredictorStream,
-    vantrel::OpenDominantCycleStream,
+    vantrel::OpenDominantCycleStream,     vantrel::OpenCycleSpectrumStream,
+    vantrel::OpenCycleDominanceStream,
 };
 
 // Whether the parameters lie in the ranges the table gives.
@@ -36,12 +38,22 @@ int WarmupOf(const VantrelFunctionInfo& f, const int* p) {
   return f.warmup_fixed + (f.warmup_parameter >= 0 ? p[f.warmup_parameter] : 0);
 }
 
+// Values per output row: the table's output_width, or one per period of a
+// span of two parameters (none when the span is empty).
+int RowWidth(const VantrelFunctionInfo& f, const int* p) {
+  if (f.output_span_low < 0 || f.output_span_high < 0) return f.output_width;
+  const long long width =
+      static_cast<long long>(p[f.output_span_high]) - p[f.output_span_low] + 1;
+  return width < 0 ? 0 : width > INT_MAX ? INT_MAX : static_cast<int>(width);
+}
+
 // Opens after the parameters were checked.
 VantrelStatus OpenChecked(int function, const int* parameters, VantrelStream** stream) {
   const VantrelFunctionInfo& f = *vantrel_function_info(function);
   VantrelStream* s = kOpeners[function](parameters);
   if (s == nullptr) return VANTREL_OUT_OF_MEMORY;
   s->warmup = WarmupOf(f, parameters);
+  s->width = RowWidth(f, parameters);
   *stream = s;
   return VANTREL_OK;
 }
@@ -59,6 +71,9 @@ std::uint32_t StoredChecksum(const unsigned char* end) {
   return static_cast<std::uint32_t>(end[0]) | (static_cast<std::uint32_t>(end[1]) << 8) |
          (static_cast<std::uint32_t>(end[2]) << 16) | (static_cast<std::uint32_t>(end[3]) << 24);
 }
+
+// Whether one more sample stays within the bound on the sample count.
+bool RoomForOne(const VantrelStream* s) { return s->samples < VANTREL_MAX_SAMPLES; }
 
 bool AllFinite(const float* input, int count) {
   for (int i = 0; i < count; ++i)
@@ -109,6 +124,7 @@ VantrelStatus VANTREL_CALL vantrel_update(VantrelStream* stream, const float* in
   if (stream == nullptr || count < 0) return VANTREL_BAD_ARGUMENT;
   if (count == 0) return VANTREL_OK;
   if (input == nullptr || output == nullptr) return VANTREL_BAD_ARGUMENT;
+  if (count > VANTREL_MAX_SAMPLES - stream->samples) return VANTREL_BAD_ARGUMENT;
   // Checked before anything is committed, so that a refused call leaves the
   // stream exactly as it was.
   if (!AllFinite(input, count)) return VANTREL_NOT_FINITE;
@@ -119,8 +135,52 @@ VantrelStatus VANTREL_CALL vantrel_update(VantrelStream* stream, const float* in
 VantrelStatus VANTREL_CALL vantrel_peek(const VantrelStream* stream, float next, float* output) {
   if (stream == nullptr || output == nullptr) return VANTREL_BAD_ARGUMENT;
   if (!std::isfinite(next)) return VANTREL_NOT_FINITE;
-  *output = stream->operations->peek(stream, next);
+  stream->operations->peek(stream, next, output);
   return VANTREL_OK;
+}
+
+VantrelStatus VANTREL_CALL vantrel_update_each(VantrelStream* const* streams, const float* samples,
+                                               int count, float* outputs,
+                                               VantrelStatus* statuses) {
+  if (streams == nullptr || samples == nullptr || outputs == nullptr || statuses == nullptr ||
+      count < 0)
+    return VANTREL_BAD_ARGUMENT;
+  VantrelStatus first = VANTREL_OK;
+  for (int i = 0; i < count; ++i) {
+    VantrelStream* const s = streams[i];
+    VantrelStatus status = VANTREL_OK;
+    if (s == nullptr || s->width != 1 || !RoomForOne(s))
+      status = VANTREL_BAD_ARGUMENT;
+    else if (!std::isfinite(samples[i]))
+      status = VANTREL_NOT_FINITE;
+    else
+      s->operations->update(s, &samples[i], 1, &outputs[i]);
+    statuses[i] = status;
+    if (first == VANTREL_OK) first = status;
+  }
+  return first;
+}
+
+VantrelStatus VANTREL_CALL vantrel_peek_each(const VantrelStream* const* streams,
+                                             const float* samples, int count, float* outputs,
+                                             VantrelStatus* statuses) {
+  if (streams == nullptr || samples == nullptr || outputs == nullptr || statuses == nullptr ||
+      count < 0)
+    return VANTREL_BAD_ARGUMENT;
+  VantrelStatus first = VANTREL_OK;
+  for (int i = 0; i < count; ++i) {
+    const VantrelStream* const s = streams[i];
+    VantrelStatus status = VANTREL_OK;
+    if (s == nullptr || s->width != 1)
+      status = VANTREL_BAD_ARGUMENT;
+    else if (!std::isfinite(samples[i]))
+      status = VANTREL_NOT_FINITE;
+    else
+      s->operations->peek(s, samples[i], &outputs[i]);
+    statuses[i] = status;
+    if (first == VANTREL_OK) first = status;
+  }
+  return first;
 }
 
 VantrelStatus VANTREL_CALL vantrel_clone(const VantrelStream* stream, VantrelStream** copy) {
@@ -164,14 +224,16 @@ VantrelStatus VANTREL_CALL vantrel_load(const void* buffer, size_t size, Vantrel
   int parameters[VANTREL_MAX_PARAMETERS] = {};
   for (int i = 0; i < f->parameter_count; ++i) parameters[i] = reader.I32();
   const long long samples = reader.I64();
-  if (!reader.Ok() || samples < 0 || !ParametersValid(*f, parameters)) return VANTREL_BAD_STATE;
+  if (!reader.Ok() || samples < 0 || samples > VANTREL_MAX_SAMPLES ||
+      !ParametersValid(*f, parameters))
+    return VANTREL_BAD_STATE;
 
   VantrelStream* s = nullptr;
   const VantrelStatus opened = OpenChecked(function, parameters, &s);
   if (opened != VANTREL_OK) return opened;
   s->samples = samples;
-  s->operations->load(s, reader);
-  if (!reader.Ok() || reader.Position() != body - sizeof vantrel::kStateMagic) {
+  const bool producible = s->operations->load(s, reader);
+  if (!producible || !reader.Ok() || reader.Position() != body - sizeof vantrel::kStateMagic) {
     s->operations->destroy(s);
     return VANTREL_BAD_STATE;
   }
@@ -185,6 +247,16 @@ long long VANTREL_CALL vantrel_samples(const VantrelStream* stream) {
 
 int VANTREL_CALL vantrel_warmup(const VantrelStream* stream) {
   return stream == nullptr ? -1 : stream->warmup;
+}
+
+int VANTREL_CALL vantrel_width(const VantrelStream* stream) {
+  return stream == nullptr ? -1 : stream->width;
+}
+
+int VANTREL_CALL vantrel_output_width(int function, const int* parameters) {
+  const VantrelFunctionInfo* f = vantrel_function_info(function);
+  if (f == nullptr || (f->parameter_count > 0 && parameters == nullptr)) return -1;
+  return RowWidth(*f, parameters);
 }
 
 int VANTREL_CALL vantrel_function(const VantrelStream* stream) {

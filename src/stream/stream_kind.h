@@ -19,8 +19,11 @@ namespace vantrel {
 //   bool Ready() const;                             false: the constructor could
 //                                                   not take what it needs
 //   void Update(const float* input, int count, float* output);
-//   float Step(State& state, float x) const;        used by Peek
-//   void Save(StateWriter&) const;  void Load(StateReader&, long long samples);
+//   float Step(State& state, float x) const;        used by Peek, or for rows
+//                                                   of several values
+//   void StepRow(State& state, float x, float* row) const;
+//   void Save(StateWriter&) const;
+//   bool Load(StateReader&, long long samples);   false: no update gives it
 // A copy constructor that takes its own hold on anything shared (a clone).
 template <class Kind>
 struct StreamOf {
@@ -28,12 +31,22 @@ struct StreamOf {
     static_cast<Kind*>(s)->Update(input, count, output);
     s->samples += count;
   }
-  static float Peek(const VantrelStream* s, float next) {
+  static void Peek(const VantrelStream* s, float next, float* row) {
     const Kind& kind = *static_cast<const Kind*>(s);
     static_assert(std::is_trivially_copyable<typename Kind::State>::value,
                   "a peek steps a plain copy of the state");
     typename Kind::State copy = kind.state;
-    return kind.Step(copy, next);
+    StepInto(kind, copy, next, row, 0);
+  }
+  // A kind with a StepRow writes its row; any other gives its one value.
+  template <class K>
+  static auto StepInto(const K& kind, typename K::State& state, float x, float* row, int)
+      -> decltype(kind.StepRow(state, x, row)) {
+    kind.StepRow(state, x, row);
+  }
+  template <class K>
+  static void StepInto(const K& kind, typename K::State& state, float x, float* row, long) {
+    *row = kind.Step(state, x);
   }
   static VantrelStream* Clone(const VantrelStream* s) {
     void* memory = std::malloc(sizeof(Kind));
@@ -43,8 +56,8 @@ struct StreamOf {
   static void Save(const VantrelStream* s, StateWriter& writer) {
     static_cast<const Kind*>(s)->Save(writer);
   }
-  static void Load(VantrelStream* s, StateReader& reader) {
-    static_cast<Kind*>(s)->Load(reader, s->samples);
+  static bool Load(VantrelStream* s, StateReader& reader) {
+    return static_cast<Kind*>(s)->Load(reader, s->samples);
   }
   static void Destroy(VantrelStream* s) {
     static_cast<Kind*>(s)->~Kind();
@@ -71,6 +84,7 @@ struct StreamOf {
       kind->parameters[i] = i < parameter_count ? parameters[i] : 0;
     kind->samples = 0;
     kind->warmup = 0;  // set by the interface from the function table
+    kind->width = 0;   // likewise
     return kind;
   }
 };

@@ -3,6 +3,7 @@
 // dominant-cycle stream of a setting its shared angle table); refusing any
 // one of them gives VANTREL_OUT_OF_MEMORY, no stream, and every block taken
 // released. Running a stream (update, peek, save) takes nothing at all.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_interposer.h"
+#include "support/bits.h"
 #include "support/series.h"
 #include "vantrel_stream.h"
 
@@ -94,6 +96,55 @@ TEST_F(StreamAllocationFailure, EachRefusalGivesOutOfMemoryAndLeaksNothing) {
   const AllocationRecord running = adversarial::StopRecording();
   EXPECT_EQ(running.request_count, 0) << "update, peek or save allocated";
   vantrel_close(held);
+}
+
+// vantrel_run takes the scratch series of the batch call and, for the
+// functions on the dominant cycle's powers, its angle table. A refused
+// scratch series gives VANTREL_OUT_OF_MEMORY with every entry a quiet NaN; a
+// refused table only costs speed (the direct form gives the same bits).
+// Nothing leaks either way.
+TEST_F(StreamAllocationFailure, RunReportsRefusedScratchSpace) {
+  const std::vector<float> input = testing_support::RandomWalk(120, 62);
+  const int n = static_cast<int>(input.size());
+  struct Call {
+    int function;
+    std::vector<int> p;
+  };
+  const Call calls[] = {{VANTREL_FUNCTION_SIMPLE_PREDICTOR, {}},
+                        {VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, {10, 48, 40, 1}},
+                        {VANTREL_FUNCTION_DOMINANT_CYCLE, {10, 48, 40}},
+                        {VANTREL_FUNCTION_CYCLE_SPECTRUM, {10, 48, 40}},
+                        {VANTREL_FUNCTION_CYCLE_DOMINANCE, {10, 48, 40}}};
+  int out_of_memory = 0, same_bits = 0;
+  for (const Call& c : calls) {
+    const char* name = vantrel_function_info(c.function)->name;
+    const size_t entries = static_cast<size_t>(n) * vantrel_output_width(c.function, c.p.data());
+    std::vector<float> want(entries), got(entries);
+    adversarial::StartRecording(-1);
+    ASSERT_EQ(vantrel_run(c.function, c.p.data(), input.data(), n, want.data()), VANTREL_OK);
+    const AllocationRecord normal = adversarial::StopRecording();
+    EXPECT_TRUE(EveryTakenReleasedOnce(normal)) << name;
+    ASSERT_GE(normal.request_count, 2) << name;
+    for (int refuse = 0; refuse < normal.request_count; ++refuse) {
+      adversarial::StartRecording(refuse);
+      const VantrelStatus status = vantrel_run(c.function, c.p.data(), input.data(), n, got.data());
+      const AllocationRecord r = adversarial::StopRecording();
+      EXPECT_TRUE(EveryTakenReleasedOnce(r)) << name << ", request " << refuse;
+      if (status == VANTREL_OUT_OF_MEMORY) {
+        for (float y : got) ASSERT_TRUE(std::isnan(y)) << name << ", request " << refuse;
+        ++out_of_memory;
+      } else {
+        EXPECT_EQ(status, VANTREL_OK) << name << ", request " << refuse;
+        EXPECT_TRUE(testing_support::SeriesMatch(want, got)) << name << ", request " << refuse;
+        ++same_bits;
+      }
+    }
+  }
+  std::printf("refused: %d gave out of memory, %d the same bits\n", out_of_memory, same_bits);
+  // Two scratch series for the simple predictor, four for each Griffiths
+  // call; the three calls on the powers each have a table besides.
+  EXPECT_GE(out_of_memory, 2 + 4 * 4);
+  EXPECT_GE(same_bits, 3);
 }
 
 }  // namespace

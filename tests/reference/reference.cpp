@@ -209,4 +209,64 @@ void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, 
   GriffithsDominantCycle(Input, LowerBound, UpperBound, Length, Count, Output, &observer);
 }
 
+double CycleShare(const double* PowerTable, int LowerBound, int UpperBound) {
+  double MaxPower = 0.0;
+  for (int P = LowerBound; P <= UpperBound; ++P)
+    if (PowerTable[P] > MaxPower) MaxPower = PowerTable[P];
+  if (!(MaxPower > 0.0)) return std::nan("");
+  if (std::isinf(MaxPower)) {
+    int infinite = 0;
+    for (int P = LowerBound; P <= UpperBound; ++P) infinite += std::isinf(PowerTable[P]) ? 1 : 0;
+    return 1.0 / infinite;
+  }
+  double Sum = 0.0;
+  for (int P = LowerBound; P <= UpperBound; ++P) Sum = Sum + PowerTable[P];
+  return MaxPower / Sum;
+}
+
+namespace {
+
+// Every computed sample's powers, by period, from the dominant cycle above.
+struct PowerRows : PowerObserver {
+  PowerRows(int LowerBound, int UpperBound, float* Output, int Width, bool Share)
+      : LowerBound(LowerBound), UpperBound(UpperBound), Output(Output), Width(Width),
+        Share(Share) {}
+  void Sample(int index, const double* PowerTable, double, double) override {
+    if (!Share) {
+      for (int P = LowerBound; P <= UpperBound; ++P)
+        Output[static_cast<long long>(index) * Width + (P - LowerBound)] =
+            static_cast<float>(PowerTable[P]);
+      return;
+    }
+    const double share = CycleShare(PowerTable, LowerBound, UpperBound);
+    Output[index] = static_cast<float>(share);
+  }
+  int LowerBound, UpperBound;
+  float* Output;
+  int Width;
+  bool Share;
+};
+
+void PowerRowsOf(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                 float* Output, bool Share) {
+  const int Width = Share ? 1 : (LowerBound <= UpperBound ? UpperBound - LowerBound + 1 : 0);
+  for (long long k = 0; k < static_cast<long long>(Count) * Width; ++k) Output[k] = 0.0f;
+  if (Count <= 0) return;
+  PowerRows rows(LowerBound, UpperBound, Output, Width, Share);
+  std::vector<float> period(Count);
+  GriffithsDominantCycle(Input, LowerBound, UpperBound, Length, Count, period.data(), rows);
+}
+
+}  // namespace
+
+void CycleSpectrum(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                   float* Output) {
+  PowerRowsOf(Input, LowerBound, UpperBound, Length, Count, Output, false);
+}
+
+void CycleDominance(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                    float* Output) {
+  PowerRowsOf(Input, LowerBound, UpperBound, Length, Count, Output, true);
+}
+
 }  // namespace reference

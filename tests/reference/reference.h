@@ -28,6 +28,21 @@ struct PowerObserver {
 void GriffithsDominantCycle(const float* Input, int LowerBound, int UpperBound, int Length,
                             int Count, float* Output, PowerObserver& observer);
 
+// The dominant cycle's powers as rows: at every computed sample the float
+// nearest each power of periods LowerBound to UpperBound (no values when
+// LowerBound > UpperBound), ascending; +0.0 in every value of a warm-up row.
+// Count rows of UpperBound - LowerBound + 1 values.
+void CycleSpectrum(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                   float* Output);
+// At every computed sample the share MaxPower / Sum of the same powers
+// (Sum ascending from 0.0, MaxPower by the dominant cycle's search); NaN
+// when no power exceeds 0.0; 1 / (number of infinite powers) when the
+// strongest is infinite; +0.0 in the warm-up.
+void CycleDominance(const float* Input, int LowerBound, int UpperBound, int Length, int Count,
+                    float* Output);
+// That share as a double, from a power table indexed by period.
+double CycleShare(const double* PowerTable, int LowerBound, int UpperBound);
+
 }  // namespace reference
 
 #endif

@@ -1,5 +1,6 @@
 // The functions as the stream tests see them: each by its table index, with
-// a table of parameter sets, and its batch export called on a whole series.
+// a table of parameter sets, and its batch form (vantrel_run, which for the
+// five functions of vantrel.h gives their exports' bits) on a whole series.
 #ifndef VANTREL_TESTS_STREAM_CASES_H
 #define VANTREL_TESTS_STREAM_CASES_H
 
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/batch_call.h"
 #include "support/series.h"
 #include "vantrel.h"
 #include "vantrel_stream.h"
@@ -26,12 +26,17 @@ struct StreamCase {
     for (int p : parameters) name += " " + std::to_string(p);
     return name;
   }
+  // Values per output row.
+  int Width() const { return vantrel_output_width(function, parameters.data()); }
 };
 
+// Rows of Width() values, one per input sample.
 inline std::vector<float> Batch(const StreamCase& c, const std::vector<float>& in) {
-  std::vector<float> out(in.size());
-  testing_support::CallBatch(c.function, c.parameters.data(), in.data(),
-                             static_cast<int>(in.size()), out.data());
+  std::vector<float> out(in.size() * c.Width());
+  EXPECT_EQ(vantrel_run(c.function, c.parameters.data(), in.data(), static_cast<int>(in.size()),
+                        out.data()),
+            VANTREL_OK)
+      << c.Name();
   return out;
 }
 
@@ -56,6 +61,13 @@ inline std::vector<StreamCase> StreamCases() {
       {VANTREL_FUNCTION_DOMINANT_CYCLE, {1, 1, 0}},
       {VANTREL_FUNCTION_DOMINANT_CYCLE, {1, 199, 1}},
       {VANTREL_FUNCTION_DOMINANT_CYCLE, {6, 199, 199}},
+      {VANTREL_FUNCTION_CYCLE_SPECTRUM, {10, 48, 40}},
+      {VANTREL_FUNCTION_CYCLE_SPECTRUM, {15, 15, 20}},
+      {VANTREL_FUNCTION_CYCLE_SPECTRUM, {1, 1, 0}},
+      {VANTREL_FUNCTION_CYCLE_SPECTRUM, {1, 199, 1}},
+      {VANTREL_FUNCTION_CYCLE_DOMINANCE, {10, 48, 40}},
+      {VANTREL_FUNCTION_CYCLE_DOMINANCE, {3, 9, 0}},
+      {VANTREL_FUNCTION_CYCLE_DOMINANCE, {6, 199, 199}},
   };
 }
 

@@ -39,6 +39,31 @@ TEST(StreamClasses, DefaultsAreTheTablesAndBitsTheBatchs) {
   ExpectBatchBits(vantrel::DominantCycle(), {VANTREL_FUNCTION_DOMINANT_CYCLE, {10, 48, 40}});
   ExpectBatchBits(vantrel::DominantCycle(6, 30, 12), {VANTREL_FUNCTION_DOMINANT_CYCLE, {6, 30, 12}});
   EXPECT_EQ(vantrel::DominantCycle().warmup(), 40);
+  ExpectBatchBits(vantrel::CycleDominance(), {VANTREL_FUNCTION_CYCLE_DOMINANCE, {10, 48, 40}});
+}
+
+// The spectrum's update and peek give rows of one power per period.
+TEST(StreamClasses, SpectrumGivesRows) {
+  const stream_testing::StreamCase c{VANTREL_FUNCTION_CYCLE_SPECTRUM, {6, 30, 12}};
+  const std::vector<float> in = testing_support::RandomWalk(200, 6);
+  const std::vector<float> batch = stream_testing::Batch(c, in);
+  vantrel::CycleSpectrum spectrum(6, 30, 12);
+  EXPECT_EQ(spectrum.width(), 25);
+  EXPECT_EQ(spectrum.lower(), 6);
+  EXPECT_EQ(spectrum.upper(), 30);
+  std::vector<float> out = spectrum.update(std::vector<float>(in.begin(), in.begin() + 100));
+  ASSERT_EQ(out.size(), 100u * 25);
+  const std::vector<float> peeked = spectrum.peek(in[100]);
+  vantrel::CycleSpectrum copy = spectrum.clone();
+  const std::vector<float> row = copy.update(in[100]);
+  EXPECT_TRUE(SeriesMatch(peeked, row));
+  out.insert(out.end(), row.begin(), row.end());
+  vantrel::CycleSpectrum resumed = vantrel::CycleSpectrum::load(copy.save());
+  const std::vector<float> rest = resumed.update(std::vector<float>(in.begin() + 101, in.end()));
+  out.insert(out.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(SeriesMatch(batch, out));
+  EXPECT_EQ(vantrel::CycleSpectrum().width(), 39);
+  EXPECT_THROW(vantrel::CycleDominance::load(resumed.save()), vantrel::StreamError);
 }
 
 TEST(StreamClasses, ErrorsCarryTheStatus) {

@@ -34,7 +34,7 @@ VantrelStream* SavedAndLoaded(const VantrelStream* s) {
 }
 
 struct Operations {
-  long long pieces = 0, peeks = 0, clones = 0, reloads = 0, compared = 0;
+  long long pieces = 0, peeks = 0, clones = 0, reloads = 0, compared = 0, compared_wide = 0;
 };
 
 // Feeds the series in random pieces of 1 to 1,000 samples (often short
@@ -42,18 +42,22 @@ struct Operations {
 // a clone or for a saved and loaded copy.
 std::vector<float> Streamed(const StreamCase& c, const std::vector<float>& in, Random& random,
                             Operations& ops) {
-  std::vector<float> out(in.size(), -7.0f);
+  const size_t w = c.Width();
+  std::vector<float> out(in.size() * w, -7.0f);
   VantrelStream* s = Open(c);
+  EXPECT_EQ(vantrel_width(s), c.Width()) << c.Name();
   const int n = static_cast<int>(in.size());
   for (int at = 0; at < n && s != nullptr;) {
     const int widest = random.Next() % 2 ? 5 : 1000;
     const int piece = std::min(n - at, 1 + static_cast<int>(random.Next() % widest));
     switch (random.Next() % 4) {
       case 0: {
-        float peeked = 0.0f;
-        EXPECT_EQ(vantrel_peek(s, in[at], &peeked), VANTREL_OK);
-        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at]), VANTREL_OK);
-        EXPECT_TRUE(SameBits(peeked, out[at])) << c.Name() << ": peek at " << at;
+        std::vector<float> peeked(w + 1, -9.0f);
+        EXPECT_EQ(vantrel_peek(s, in[at], peeked.data()), VANTREL_OK);
+        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at * w]), VANTREL_OK);
+        for (size_t k = 0; k < w; ++k)
+          EXPECT_TRUE(SameBits(peeked[k], out[at * w + k])) << c.Name() << ": peek at " << at;
+        EXPECT_EQ(peeked[w], -9.0f) << c.Name() << ": peek wrote past its row";
         ++ops.peeks;
         break;
       }
@@ -62,11 +66,11 @@ std::vector<float> Streamed(const StreamCase& c, const std::vector<float>& in, R
         EXPECT_EQ(vantrel_clone(s, &copy), VANTREL_OK);
         // The original goes on a little and is dropped: the copy must not
         // share its state.
-        float scratch[3];
-        EXPECT_EQ(vantrel_update(s, &in[at], std::min(3, n - at), scratch), VANTREL_OK);
+        std::vector<float> scratch(3 * w);
+        EXPECT_EQ(vantrel_update(s, &in[at], std::min(3, n - at), scratch.data()), VANTREL_OK);
         vantrel_close(s);
         s = copy;
-        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at]), VANTREL_OK);
+        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at * w]), VANTREL_OK);
         ++ops.clones;
         break;
       }
@@ -75,12 +79,12 @@ std::vector<float> Streamed(const StreamCase& c, const std::vector<float>& in, R
         EXPECT_EQ(vantrel_samples(loaded), vantrel_samples(s));
         vantrel_close(s);
         s = loaded;
-        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at]), VANTREL_OK);
+        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at * w]), VANTREL_OK);
         ++ops.reloads;
         break;
       }
       default:
-        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at]), VANTREL_OK);
+        EXPECT_EQ(vantrel_update(s, &in[at], piece, &out[at * w]), VANTREL_OK);
     }
     at += piece;
     ++ops.pieces;
@@ -100,12 +104,14 @@ TEST(StreamIdentity, AnyCuttingGivesTheBatchBits) {
         const std::vector<float> streamed = Streamed(c, series.values, random, ops);
         ASSERT_TRUE(SeriesMatch(batch, streamed)) << c.Name() << " over " << series.name;
         ops.compared += static_cast<long long>(batch.size());
+        ops.compared_wide += c.Width() > 1 ? static_cast<long long>(batch.size()) : 0;
       }
     }
   }
   std::printf("compared %lld outputs over %lld pieces (%lld peeks, %lld clones, %lld reloads)\n",
               ops.compared, ops.pieces, ops.peeks, ops.clones, ops.reloads);
   EXPECT_GT(ops.compared, 500000);
+  EXPECT_GT(ops.compared_wide, 100000);
   EXPECT_GT(ops.peeks, 300);
   EXPECT_GT(ops.clones, 300);
   EXPECT_GT(ops.reloads, 300);
@@ -118,11 +124,13 @@ TEST(StreamIdentity, SampleBySampleGivesTheBatchBits) {
     const std::vector<float> in = testing_support::Sine(600, 23.0, 5.0, 0.3, 9);
     const std::vector<float> batch = stream_testing::Batch(c, in);
     VantrelStream* s = Open(c);
-    std::vector<float> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(vantrel_update(s, &in[i], 1, &out[i]), VANTREL_OK);
+    const size_t w = c.Width();
+    std::vector<float> out(in.size() * w);
+    for (size_t i = 0; i < in.size(); ++i)
+      ASSERT_EQ(vantrel_update(s, &in[i], 1, &out[i * w]), VANTREL_OK);
     vantrel_close(s);
     ASSERT_TRUE(SeriesMatch(batch, out)) << c.Name();
-    compared += static_cast<long long>(in.size());
+    compared += static_cast<long long>(out.size());
   }
   EXPECT_GT(compared, 0);
 }
@@ -139,19 +147,21 @@ TEST(StreamIdentity, RefusedSampleLeavesTheStreamAsItWas) {
     const std::vector<float> batch = stream_testing::Batch(c, clean);
     for (float tick : bad) {
       VantrelStream* s = Open(c);
-      std::vector<float> out(clean.size(), -7.0f);
+      const size_t w = c.Width();
+      std::vector<float> out(clean.size() * w, -7.0f);
       ASSERT_EQ(vantrel_update(s, clean.data(), 150, out.data()), VANTREL_OK);
       // The piece 150..199 with the bad tick in its middle.
       std::vector<float> piece(clean.begin() + 150, clean.begin() + 200);
       piece.insert(piece.begin() + 25, tick);
-      std::vector<float> untouched(piece.size(), -7.0f);
+      std::vector<float> untouched(piece.size() * w, -7.0f);
       ASSERT_EQ(vantrel_update(s, piece.data(), static_cast<int>(piece.size()), untouched.data()),
                 VANTREL_NOT_FINITE);
       for (float y : untouched) ASSERT_EQ(y, -7.0f) << c.Name() << ": output written";
       ASSERT_EQ(vantrel_samples(s), 150);
-      float peeked = 0.0f;
-      ASSERT_EQ(vantrel_peek(s, tick, &peeked), VANTREL_NOT_FINITE);
-      ASSERT_EQ(vantrel_update(s, clean.data() + 150, 250, out.data() + 150), VANTREL_OK);
+      std::vector<float> peeked(w, -7.0f);
+      ASSERT_EQ(vantrel_peek(s, tick, peeked.data()), VANTREL_NOT_FINITE);
+      for (float y : peeked) ASSERT_EQ(y, -7.0f) << c.Name() << ": peek wrote";
+      ASSERT_EQ(vantrel_update(s, clean.data() + 150, 250, out.data() + 150 * w), VANTREL_OK);
       vantrel_close(s);
       ASSERT_TRUE(SeriesMatch(batch, out)) << c.Name() << " after a refused " << tick;
       ++refused;
@@ -168,12 +178,13 @@ TEST(StreamIdentity, WarmupFollowsTheTable) {
     // smoother, whose first two are the input itself.
     const std::vector<float> in = testing_support::RandomWalk(300, 8, 50.0);
     const std::vector<float> batch = stream_testing::Batch(c, in);
-    for (int i = 0; i < warmup; ++i) {
+    const int w = c.Width();
+    for (int i = 0; i < warmup * w; ++i) {
       const float placeholder = c.function == VANTREL_FUNCTION_SUPER_SMOOTHER ? in[i] : 0.0f;
-      EXPECT_TRUE(SameBits(batch[i], placeholder)) << c.Name() << " at " << i;
+      EXPECT_TRUE(SameBits(batch[i], placeholder)) << c.Name() << " at " << i / w;
     }
     if (c.function != VANTREL_FUNCTION_DOMINANT_CYCLE && c.function != VANTREL_FUNCTION_GRIFFITHS_PREDICTOR)
-      EXPECT_NE(batch[warmup], 0.0f) << c.Name() << ": the first result is a placeholder too";
+      EXPECT_NE(batch[warmup * w], 0.0f) << c.Name() << ": the first result is a placeholder too";
     int parameters[VANTREL_MAX_PARAMETERS];
     ASSERT_EQ(vantrel_parameters(s, parameters), static_cast<int>(c.parameters.size()));
     for (size_t i = 0; i < c.parameters.size(); ++i) EXPECT_EQ(parameters[i], c.parameters[i]);

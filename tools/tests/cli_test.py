@@ -683,7 +683,7 @@ class Parameters(ToolTestCase):
             (["dominant-cycle", "--lower", "30", "--upper", "20"],
              "--lower 30 is above --upper 20: nothing would be scanned and every output would "
              "be 0; --raw passes them to the library as they are", True),
-            (["griffiths-predictor", "--steps-ahead", "0"], "--steps-ahead 0 is outside 1 or more",
+            (["griffiths-predictor", "--steps-ahead", "0"], "--steps-ahead 0 is outside 1 to 1000",
              True),
             (["griffiths-predictor", "--length", "200"], "--length 200 is outside 2 to 199", False),
         ]
@@ -734,7 +734,9 @@ class List(unittest.TestCase):
         return functions
 
     def test_json_holds_every_field_of_the_table(self):
-        expected = self.library_table()
+        # The entries with an export of vantrel.h; the others are not the
+        # tool's yet.
+        expected = [f for f in self.library_table() if f["batch_name"] is not None]
         listed = table()
         self.assertEqual(len(listed), 5)
         self.assertEqual(len(listed), len(expected))

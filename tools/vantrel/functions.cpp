@@ -43,6 +43,9 @@ const std::vector<Function>& AllFunctions() {
     const int count = vantrel_function_count();
     for (int i = 0; i < count; ++i) {
       const VantrelFunctionInfo* info = vantrel_function_info(i);
+      // Entries without a vantrel.h export (their rows come from
+      // vantrel_run) are not this tool's yet.
+      if (info != nullptr && info->batch_name == nullptr) continue;
       if (info == nullptr || info->parameter_count != BatchParameterCount(i) ||
           info->parameter_count > VANTREL_MAX_PARAMETERS) {
         throw std::logic_error("the function table's entry " + std::to_string(i) +

@@ -40,6 +40,10 @@ const char* ScaleName(VantrelScale scale) {
       return "normalized";
     case VANTREL_SCALE_PERIOD:
       return "period";
+    case VANTREL_SCALE_POWER:
+      return "power";
+    case VANTREL_SCALE_SHARE:
+      return "share";
   }
   return "unknown";
 }

@@ -1,18 +1,29 @@
-// The page's CSV reading, with the vantrel tool's rules, so that the command
-// line the page shows reads the same samples from the same file:
+// The page's CSV reading, with the vantrel tool's rules (tools/README.md
+// states them; tests/data/csv_cases.json holds them as cases, which the
+// tool's tests and the page's tests both read), so that a file the tool
+// refuses is refused here, and the command line the page shows reads the
+// same samples from the same file. In brief:
 //  - a UTF-8 byte-order mark is skipped; blank lines are skipped; line
 //    numbers count every physical line from 1;
 //  - the delimiter is comma, semicolon or tab, whichever occurs most often
 //    outside quotes in the first non-blank line (comma on a tie);
-//  - the first row is a header when one of its cells is text above a number
-//    or a missing value in the second row (a lone row: when any cell is text);
-//  - a missing value is an empty cell, NA, N/A, NaN or null in any case, or
-//    an infinite one; `missing` says what the library gets: "raise" refuses
-//    the file, "previous" carries the last value forward, "propagate" passes
-//    NaN on;
-//  - the column is the one named close, then adj close, then value (ignoring
-//    case), or the only column.
+//  - the first row is a header when one of its cells is text (no number,
+//    not even in another locale's marks or with a currency sign, and no
+//    missing value) above a cell of the second row that is not text;
+//  - numbers are decimal, with the marks of `decimal` and `thousands`; a
+//    cell that other marks would read is an error naming their options;
+//    hexadecimal and currency signs are refused;
+//  - the value column is the one named close, then adj close, then value
+//    (ignoring case), or the only column; never another guess;
+//  - the time column is named date, time, datetime or timestamp, or is a
+//    first column of ISO dates; rows in time order oldest first or newest
+//    first (within each symbol of `by`), anything else is an error;
+//  - a missing value (an empty cell, NA, N/A, NaN, null, or an infinite one)
+//    is refused, passed on as NaN, or replaced by the previous value in time
+//    order (within its symbol).
 // The Node tests read files with this same code.
+
+// ---- numbers ---------------------------------------------------------------
 
 // The float nearest a decimal number, as the tool reads it (from_chars to
 // float rounds once). Number() rounds to double first, and the second
@@ -60,37 +71,247 @@ export function float32Of(text) {
   return side > 0 ? above : side < 0 ? below : f;
 }
 
-const MISSING = new Set(['', 'na', 'n/a', 'nan', 'null']);
-const isMissing = (cell) => {
-  const t = cell.trim().toLowerCase();
-  return MISSING.has(t) || (t !== '' && !Number.isNaN(Number(t)) && !Number.isFinite(Number(t))) || /^[+-]?inf(inity)?$/.test(t);
-};
-const isNumber = (cell) => cell.trim() !== '' && Number.isFinite(Number(cell));
-const isText = (cell) => !isNumber(cell) && !isMissing(cell);
+const NUMBER = 'number';
+const NOT_A_NUMBER = 'not a number';
+const OUT_OF_RANGE = 'out of range';
 
-function splitRow(line, delimiter) {
-  const cells = [];
-  let cell = '';
-  let quoted = false;
-  for (let i = 0; i < line.length; ++i) {
-    const c = line[i];
-    if (c === '"') {
-      if (quoted && line[i + 1] === '"') {
-        cell += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c === delimiter && !quoted) {
-      cells.push(cell.trim());
-      cell = '';
-    } else {
-      cell += c;
+// Plain decimal text as the tool's parser takes it: blanks around, an
+// optional sign ('+' not before '-'), digits with an optional point, an
+// optional exponent; or inf, infinity, nan in any case. Nothing else: no
+// hexadecimal, no blanks inside.
+const DECIMAL = /^-?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
+const SPECIAL = /^-?(?:inf|infinity|nan)$/i;
+function parseFloatText(text) {
+  let t = trimBlanks(text);
+  if (t.length > 1 && t[0] === '+' && t[1] !== '-') t = t.slice(1);
+  if (SPECIAL.test(t)) {
+    const negative = t[0] === '-';
+    const word = t.replace(/^-/, '').toLowerCase();
+    return { result: NUMBER, value: word === 'nan' ? NaN : negative ? -Infinity : Infinity };
+  }
+  if (!DECIMAL.test(t)) return { result: NOT_A_NUMBER };
+  const value = float32Of(t);
+  // Too large for a float, or too small for anything but zero.
+  if (!Number.isFinite(value) || (value === 0 && /[1-9]/.test(t.replace(/[eE].*$/, '')))) return { result: OUT_OF_RANGE };
+  return { result: NUMBER, value };
+}
+
+const isDigit = (c) => c >= '0' && c <= '9';
+const isWord = (text) => /[A-Za-z]/.test(text);
+
+// The integer part with its thousands marks removed, when they part groups
+// of three digits (the first of one to three); null otherwise.
+function ungroup(part, mark) {
+  if (part === '') return '';
+  if (!mark || !part.includes(mark)) return [...part].every(isDigit) ? part : null;
+  const groups = part.split(mark);
+  if (groups[0].length < 1 || groups[0].length > 3 || groups.slice(1).some((g) => g.length !== 3)) return null;
+  return groups.every((g) => [...g].every(isDigit)) ? groups.join('') : null;
+}
+
+// Text under the marks rewritten in the plain form, or null.
+function canonical(text, marks) {
+  let i = 0;
+  let out = '';
+  if (text[i] === '+' || text[i] === '-') out += text[i++];
+  const start = i;
+  while (i < text.length && (isDigit(text[i]) || (marks.thousands && text[i] === marks.thousands))) ++i;
+  const whole = text.slice(start, i);
+  if (whole !== '' && (whole[0] === marks.thousands || whole[whole.length - 1] === marks.thousands)) return null;
+  const digits = ungroup(whole, marks.thousands);
+  if (digits === null) return null;
+  out += digits;
+  let fraction = false;
+  if (i < text.length && text[i] === marks.decimal) {
+    out += '.';
+    ++i;
+    while (i < text.length && isDigit(text[i])) {
+      out += text[i++];
+      fraction = true;
     }
   }
-  cells.push(cell.trim());
-  return cells;
+  if (whole === '' && !fraction) return null;
+  if (i < text.length && (text[i] === 'e' || text[i] === 'E')) {
+    out += text[i++];
+    if (text[i] === '+' || text[i] === '-') out += text[i++];
+    const at = i;
+    while (i < text.length && isDigit(text[i])) out += text[i++];
+    if (i === at) return null;
+  }
+  return i === text.length ? out : null;
 }
+
+const plain = (marks) => marks.decimal === '.' && !marks.thousands;
+
+/** A cell's number under the marks: { result, value }. */
+export function parseNumber(text, marks = PLAIN) {
+  if (plain(marks) || isWord(text)) return parseFloatText(text);
+  const c = canonical(text, marks);
+  return c === null ? { result: NOT_A_NUMBER } : parseFloatText(c);
+}
+
+const PLAIN = Object.freeze({ decimal: '.', thousands: '' });
+const READINGS = [
+  [{ decimal: '.', thousands: '' }, ''],
+  [{ decimal: ',', thousands: '.' }, '--decimal ,'],
+  [{ decimal: ',', thousands: ' ' }, "--decimal , --thousands ' '"],
+  [{ decimal: ',', thousands: "'" }, "--decimal , --thousands '"],
+  [{ decimal: '.', thousands: ',' }, '--thousands ,'],
+  [{ decimal: '.', thousands: ' ' }, "--thousands ' '"],
+  [{ decimal: '.', thousands: "'" }, "--thousands '"],
+];
+const sameMarks = (a, b) => a.decimal === b.decimal && (a.thousands || '') === (b.thousands || '');
+
+/** The tool's options for these marks: "" for the plain ones, "--decimal ,", ... */
+export function marksOptions(marks) {
+  const found = READINGS.find(([m]) => sameMarks(m, marks));
+  if (found) return found[1];
+  let text = `--decimal ${marks.decimal}`;
+  if (marks.thousands) text += ` --thousands ${marks.thousands === ' ' ? "' '" : marks.thousands}`;
+  return text;
+}
+
+function withoutCurrency(text) {
+  for (const sign of ['$', '€', '£', '¥']) {
+    if (text.length > sign.length && text.startsWith(sign)) return text.slice(sign.length);
+    if (text.length > sign.length && text.endsWith(sign)) return text.slice(0, -sign.length);
+    if (text.length > sign.length + 1 && text[0] === '-' && text.startsWith(sign, 1)) return text.slice(sign.length + 1);
+  }
+  return '';
+}
+
+// The shortest text that reads back to the float, as the tool writes one.
+function floatText(value) {
+  for (let digits = 1; digits <= 9; ++digits) {
+    const text = value.toPrecision(digits);
+    if (Math.fround(Number(text)) === value) return String(Number(text));
+  }
+  return String(value);
+}
+
+// What would read text that the marks do not: the end of a message.
+function numberAdvice(text, marks) {
+  if (withoutCurrency(text) !== '') return '; it has a currency sign, which the tool does not read (remove it from the file)';
+  if (isWord(text)) return '';
+  let advice = '';
+  let found = 0;
+  for (const [m, options] of READINGS) {
+    if (sameMarks(m, marks)) continue;
+    const c = canonical(text, m);
+    if (c === null) continue;
+    const parsed = parseFloatText(c);
+    if (parsed.result !== NUMBER) continue;
+    const how = options ? `${options} reads it` : `without ${marksOptions(marks)} it reads`;
+    advice += `${found === 0 ? '; ' : ', '}${how} as ${floatText(parsed.value)}`;
+    ++found;
+  }
+  return advice;
+}
+
+const looksHexadecimal = (text) => /^[+-]?0[xX][0-9a-fA-F]+$/.test(text);
+
+// A number under the marks, or one that other marks or a currency sign's
+// removal would read: never a header cell.
+function looksNumeric(text, marks) {
+  if (looksHexadecimal(text)) return true;
+  if (parseNumber(text, marks).result !== NOT_A_NUMBER) return true;
+  const bare = withoutCurrency(text);
+  if (bare !== '' && parseNumber(bare, marks).result !== NOT_A_NUMBER) return true;
+  if (!isWord(text) && numberAdvice(text, marks) !== '') return true;
+  // Digits and number marks only ("12,34.5", badly grouped): a number
+  // written wrong, which the value's own error names, not a column name.
+  return /^[+-]?[\d.,' ]*\d[\d.,' ]*$/.test(text);
+}
+
+// ---- cells -------------------------------------------------------------------
+
+const trimBlanks = (text) => text.replace(/^[ \t]+|[ \t]+$/g, '');
+function unquoted(raw) {
+  const cell = trimBlanks(raw);
+  return cell.length >= 2 && cell[0] === '"' && cell[cell.length - 1] === '"' ? trimBlanks(cell.slice(1, -1)) : cell;
+}
+// A header cell's text: blanks trimmed, surrounding quotes removed, "" -> ".
+function cellText(raw) {
+  const cell = trimBlanks(raw);
+  if (cell.length < 2 || cell[0] !== '"' || cell[cell.length - 1] !== '"') return cell;
+  return cell.slice(1, -1).replaceAll('""', '"');
+}
+const MISSING_WORDS = new Set(['', 'na', 'n/a', 'nan', 'null']);
+const isMissingWord = (cell) => MISSING_WORDS.has(cell.toLowerCase());
+const equalIgnoringCase = (a, b) => a.toLowerCase() === b.toLowerCase();
+
+/** An error in the input: its message names the line (null when none) and the option that helps. */
+export class CsvError extends Error {
+  constructor(line, message) {
+    super(line === null ? message : `line ${line}: ${message}`);
+    this.line = line;
+  }
+}
+
+// ---- times -------------------------------------------------------------------
+
+function daysFromCivil(y, m, d) {
+  y -= m <= 2 ? 1 : 0;
+  const era = Math.floor((y >= 0 ? y : y - 399) / 400);
+  const yoe = y - era * 400;
+  const doy = Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + d - 1;
+  const doe = yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy;
+  return era * 146097 + doe - 719468;
+}
+function validDate(year, month, day) {
+  const days = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+  if (month < 1 || month > 12 || day < 1) return false;
+  const leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+  return day <= days[month - 1] + (month === 2 && leap ? 1 : 0);
+}
+// Instants as [seconds, nanoseconds] in one number pair; compared in order.
+function timeOfDay(rest, iso, seconds) {
+  if (rest === '') return [seconds, 0];
+  const m = (iso ? /^[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?(Z|z|[+-]\d{2}(?::?\d{2})?)?$/ : /^ (\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?()$/).exec(rest);
+  if (!m) return null;
+  const [hour, minute, second] = [Number(m[1]), Number(m[2]), Number(m[3] ?? 0)];
+  if (hour > 23 || minute > 59 || second > 60) return null;
+  let offset = 0;
+  if (m[5] && m[5] !== 'Z' && m[5] !== 'z') {
+    const o = /^([+-])(\d{2}):?(\d{2})?$/.exec(m[5]);
+    const [oh, om] = [Number(o[2]), Number(o[3] ?? 0)];
+    if (oh > 23 || om > 59) return null;
+    offset = (o[1] === '-' ? -1 : 1) * (oh * 3600 + om * 60);
+  }
+  const nanos = m[4] ? Number((m[4] + '000000000').slice(0, 9)) : 0;
+  return [seconds + hour * 3600 + minute * 60 + second - offset, nanos];
+}
+const TIME_FORMS = {
+  iso(text) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})(.*)$/.exec(text);
+    if (!m || !validDate(Number(m[1]), Number(m[2]), Number(m[3]))) return null;
+    return timeOfDay(m[4], true, daysFromCivil(Number(m[1]), Number(m[2]), Number(m[3])) * 86400);
+  },
+  unix(text) {
+    const m = /^(\d{1,18})(?:\.(\d*))?$/.exec(text);
+    if (!m) return null;
+    return [Number(m[1]), m[2] ? Number((m[2] + '000000000').slice(0, 9)) : 0];
+  },
+  'day-first': (text) => dayMonth(text, true),
+  'month-first': (text) => dayMonth(text, false),
+};
+function dayMonth(text, dayFirst) {
+  const m = /^(\d{1,2})([./])(\d{1,2})\2(\d{4})(.*)$/.exec(text);
+  if (!m || (m[2] === '.' && !dayFirst)) return null;
+  const [first, second, year] = [Number(m[1]), Number(m[3]), Number(m[4])];
+  const [day, month] = dayFirst ? [first, second] : [second, first];
+  if (!validDate(year, month, day)) return null;
+  return timeOfDay(m[5], false, daysFromCivil(year, month, day) * 86400);
+}
+function candidateForms(text, unixAllowed) {
+  if (TIME_FORMS.iso(text)) return ['iso'];
+  const forms = ['day-first', 'month-first'].filter((f) => TIME_FORMS[f](text));
+  if (forms.length === 0 && unixAllowed && TIME_FORMS.unix(text)) forms.push('unix');
+  return forms;
+}
+const compareInstants = (a, b) => (a[0] !== b[0] ? Math.sign(a[0] - b[0]) : Math.sign(a[1] - b[1]));
+
+// ---- the table -----------------------------------------------------------------
 
 function delimiterOf(line) {
   const counts = { ',': 0, ';': 0, '\t': 0 };
@@ -99,71 +320,312 @@ function delimiterOf(line) {
     if (c === '"') quoted = !quoted;
     else if (!quoted && c in counts) counts[c]++;
   }
-  return Object.entries(counts).reduce((best, entry) => (entry[1] > best[1] ? entry : best), [',', counts[',']])[0];
+  let best = ',';
+  for (const c of [';', '\t']) if (counts[c] > counts[best]) best = c;
+  return best;
 }
 
-/** The tool's default column among the names, or null when it would ask. */
-export function defaultColumn(names) {
-  for (const wanted of ['close', 'adj close', 'value']) {
-    const found = names.find((n) => n.toLowerCase() === wanted);
-    if (found) return found;
+function splitCells(line, delimiter, number) {
+  if (!line.includes('"')) return line.split(delimiter);
+  const cells = [];
+  let quoted = false;
+  let start = 0;
+  for (let i = 0; i < line.length; ++i) {
+    if (line[i] === '"') quoted = !quoted;
+    else if (line[i] === delimiter && !quoted) {
+      cells.push(line.slice(start, i));
+      start = i + 1;
+    }
   }
-  return names.length === 1 ? names[0] : null;
+  if (quoted) throw new CsvError(number, 'a quoted cell is not closed on this line');
+  cells.push(line.slice(start));
+  return cells;
+}
+
+/** The tool's default column among header names, or null when it would ask. */
+export function defaultColumn(names, width = names.length) {
+  for (const wanted of ['close', 'adj close', 'value']) {
+    const found = names.find((n) => equalIgnoringCase(trimBlanks(n), wanted));
+    if (found !== undefined) return found;
+  }
+  return width === 1 ? (names[0] ?? '1') : null;
+}
+
+// The marks, the rows and what the first rows settle: delimiter, width,
+// header and its names.
+function layoutOf(text, options) {
+  const marks = { decimal: options.decimal || '.', thousands: options.thousands || '' };
+  if (marks.decimal !== '.' && marks.decimal !== ',') throw new CsvError(null, `--decimal takes . or ,, not '${marks.decimal}'`);
+  if (marks.thousands && !(",.' ".includes(marks.thousands) && marks.thousands.length === 1)) {
+    throw new CsvError(null, `--thousands takes , . ' or a space, not '${marks.thousands}'`);
+  }
+  if (marks.thousands === marks.decimal) throw new CsvError(null, `--thousands ${marks.thousands} is the decimal mark`);
+  if (marks.decimal === ',' && !options.thousands) marks.thousands = '.';
+  const isText = (raw) => {
+    const cell = unquoted(raw);
+    return !isMissingWord(cell) && !looksNumeric(cell, marks);
+  };
+  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+  const rows = [];
+  text.split('\n').forEach((line, i) => {
+    const l = line.endsWith('\r') ? line.slice(0, -1) : line;
+    if (trimBlanks(l) !== '') rows.push({ line: l, number: i + 1 });
+  });
+  if (rows.length === 0) throw new CsvError(null, 'the file holds no rows');
+  const first = rows[0];
+  const delimiter = options.delimiter || delimiterOf(first.line);
+  const cells = splitCells(first.line, delimiter, first.number);
+  const width = cells.length;
+  let header = options.header === true;
+  if (options.header === undefined || options.header === null) {
+    const below = rows[1] ? splitCells(rows[1].line, delimiter, rows[1].number) : null;
+    header = cells.some((cell, i) => isText(cell) && (!below || (i < below.length && !isText(below[i]))));
+  }
+  const names = header ? cells.map(cellText) : [];
+  return { marks, isText, rows, first, delimiter, cells, width, header, names };
+}
+
+/** The header's names as the tool reads them, or [] when the file has none (or is no table). */
+export function headerNames(text, options = {}) {
+  try {
+    return layoutOf(text, options).names;
+  } catch {
+    return [];
+  }
 }
 
 /**
- * The file as a table: { names, header, rows, numeric, chosen, column(name, missing), times() }.
- * numeric lists the columns whose cells are all numbers or missing values;
- * column() gives one as a Float32Array by the `missing` rule, or throws an
- * Error naming the line. Throws for a file that is not a table.
+ * Reads CSV text as the tool does. Options, as the tool's (all optional):
+ * delimiter, header (true/false), column (names or 1-based numbers), time,
+ * noTime, timeFormat ('iso', 'unix', 'day-first', 'month-first'), by,
+ * decimal (',' or '.'), thousands (',', '.', "'", ' '), missing ('raise',
+ * 'propagate', 'previous').
+ *
+ * Returns { header, names, delimiter, width, order ('oldest-first',
+ * 'newest-first' or 'as-is'), time (the time column's name or null), by,
+ * columns (the chosen columns' names), values (per chosen column a
+ * Float32Array in the file's row order, what the computation gets),
+ * symbols (each row's symbol, or null), times (each row's instant in
+ * seconds, or null), lines (each data row's line number), warnings,
+ * numeric (the columns whose cells are all numbers or missing) }.
+ * Throws a CsvError for anything the tool refuses.
  */
-export function parseCsv(text) {
-  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  const lines = text.split(/\r?\n/);
-  const kept = [];
-  lines.forEach((line, i) => line.trim() !== '' && kept.push({ line, number: i + 1 }));
-  if (kept.length === 0) throw new Error('the file holds no rows');
-  const delimiter = delimiterOf(kept[0].line);
-  const rows = kept.map(({ line, number }) => ({ cells: splitRow(line, delimiter), number }));
-  const width = rows[0].cells.length;
-  for (const row of rows) {
-    if (row.cells.length !== width) throw new Error(`line ${row.number}: ${row.cells.length} cells where the first row has ${width}`);
-  }
-  const header = rows.length === 1
-    ? rows[0].cells.some(isText)
-    : rows[0].cells.some((cell, i) => isText(cell) && !isText(rows[1].cells[i]));
-  const names = header ? rows[0].cells.map((name, i) => name || String(i + 1)) : rows[0].cells.map((_, i) => String(i + 1));
-  const data = header ? rows.slice(1) : rows;
-  const numeric = names.filter((_, i) => data.some((row) => isNumber(row.cells[i])) && data.every((row) => !isText(row.cells[i])));
-  const chosen = (header && defaultColumn(names)) || (numeric.length === 1 ? numeric[0] : null) || numeric[numeric.length - 1] || null;
+export function readCsv(text, options = {}) {
+  const { marks, isText, rows, first, delimiter, cells, width, header, names } = layoutOf(text, options);
+  const missing = options.missing ?? 'raise';
+  const columnsWanted = [options.column ?? []].flat().flatMap((c) => String(c).split(',')).filter((c) => c !== '');
+  const nameOf = (i) => (header ? names[i] : String(i + 1));
+  const label = (i) => `column ${i + 1}${header ? ` ('${names[i]}')` : ''}`;
+  const refuse = (message) => {
+    throw new CsvError(first.number, message);
+  };
+  const findColumn = (column, option) => {
+    const prefix = option ? `${option}: ` : '';
+    let i = names.indexOf(column);
+    if (i < 0) i = names.findIndex((n) => equalIgnoringCase(n, column));
+    if (i >= 0) return i;
+    if (/^\d{1,12}$/.test(column)) {
+      const index = Number(column) - 1;
+      if (index >= 0 && index < width) return index;
+      refuse(`${prefix}no column ${column}: the rows have ${width} ${width === 1 ? 'column' : 'columns'}, numbered from 1`);
+    }
+    if (!header) refuse(`${prefix}no column named '${column}': the input has no header row, so give a column number`);
+    refuse(`${prefix}no column named '${column}' (the columns are ${names.join(', ')})`);
+  };
 
-  const column = (name, missing = 'raise') => {
-    const i = names.indexOf(name);
-    if (i < 0) throw new Error(`no column ${name}`);
-    const out = new Float32Array(data.length);
-    let previous;
-    data.forEach((row, k) => {
-      const cell = row.cells[i];
-      if (isNumber(cell)) {
-        previous = out[k] = float32Of(cell);
-      } else if (isMissing(cell)) {
-        const what = `line ${row.number}: column ${i + 1} ('${name}') is ${cell === '' ? 'empty' : `'${cell}'`}, a missing value`;
-        if (missing === 'propagate') out[k] = NaN;
-        else if (missing === 'previous' && previous !== undefined) out[k] = previous;
-        else if (missing === 'previous') throw new Error(`${what} before any value`);
-        else throw new Error(what);
-      } else {
-        throw new Error(`line ${row.number}: column ${i + 1} ('${name}') holds '${cell}', not a number`);
+  const by = options.by ? findColumn(options.by, '--by') : -1;
+  let time = -1;
+  let timeNamed = false;
+  if (!options.noTime && options.time) {
+    time = findColumn(options.time, '--time');
+    timeNamed = true;
+  }
+  if (!options.noTime && !options.time) {
+    time = names.findIndex((n) => ['date', 'time', 'datetime', 'timestamp'].some((w) => equalIgnoringCase(trimBlanks(n), w)));
+    timeNamed = time >= 0;
+  }
+  const columns = [];
+  for (const column of columnsWanted) {
+    const index = findColumn(column, '');
+    if (columns.includes(index)) refuse(`--column ${column}: ${label(index)} is chosen twice`);
+    columns.push(index);
+  }
+  if (columns.length === 0) {
+    // Only the names people give a price or a measurement; any other guess
+    // (the last numeric column is usually the volume) would be silent.
+    const found = ['close', 'adj close', 'value'].map((w) => names.findIndex((n) => equalIgnoringCase(trimBlanks(n), w))).find((i) => i >= 0);
+    if (found !== undefined) columns.push(found);
+    else if (width === 1) columns.push(0);
+    else if (!header) refuse(`the input has no header row, so choose the column with --column and its number, 1 to ${width}`);
+    else refuse(`no column named close, adj close or value; choose one with --column (the columns are ${names.join(', ')})`);
+  }
+
+  const data = header ? rows.slice(1) : rows;
+  const count = data.length;
+  const values = columns.map(() => new Float32Array(count));
+  const gaps = columns.map(() => []); // rows whose value the previous one fills
+  const symbols = by >= 0 ? new Array(count) : null;
+  const warnings = [];
+  const numericSeen = new Array(width).fill(true);
+  // Time: the first data row decides the column and its readings.
+  let forms = null;
+  let instants = null;
+  const decideTime = (split, number) => {
+    if (options.noTime) return;
+    const column = time < 0 ? 0 : time;
+    const cell = unquoted(split[column]);
+    let found;
+    if (options.timeFormat) {
+      found = TIME_FORMS[options.timeFormat](cell) ? [options.timeFormat] : [];
+      if (found.length === 0 && timeNamed) {
+        throw new CsvError(number, `'${cell}' in ${label(column)} is not a time in the form --time-format ${options.timeFormat} reads`);
+      }
+    } else {
+      found = candidateForms(cell, timeNamed);
+    }
+    if (!timeNamed) {
+      if (found.length === 1 && found[0] === 'iso') {
+        time = column;
+        forms = ['iso'];
+      }
+      return;
+    }
+    if (found.length === 0) {
+      if (options.time) {
+        throw new CsvError(number, `'${cell}' in ${label(column)} is not a time the tool reads (ISO 8601 dates or date-times, Unix seconds or milliseconds, 31.12.2020, 12/31/2020); --no-time takes the rows as they stand`);
+      }
+      warnings.push(`${label(column)} looks like a time column, but '${cell}' on line ${number} is no time the tool reads; the rows are taken as they stand (--time names another column, --no-time silences this)`);
+      time = -1;
+      return;
+    }
+    forms = found;
+  };
+
+  data.forEach((row, r) => {
+    const split = splitCells(row.line, delimiter, row.number);
+    if (split.length !== width) {
+      throw new CsvError(row.number, `${split.length} ${split.length === 1 ? 'cell' : 'cells'}, but line ${first.number} has ${width}`);
+    }
+    for (let i = 0; i < width; ++i) {
+      if (!numericSeen[i]) continue;
+      const cell = unquoted(split[i]);
+      if (!isMissingWord(cell) && parseNumber(cell, marks).result !== NUMBER) numericSeen[i] = false;
+    }
+    columns.forEach((column, k) => {
+      const cell = unquoted(split[column]);
+      const parsed = parseNumber(cell, marks);
+      if (parsed.result === NUMBER && Number.isFinite(parsed.value)) {
+        values[k][r] = parsed.value;
+        return;
+      }
+      if (parsed.result === OUT_OF_RANGE) throw new CsvError(row.number, `'${cell}' in ${label(column)} is outside the float range`);
+      let value = parsed.value;
+      if (parsed.result === NOT_A_NUMBER) {
+        if (!isMissingWord(cell)) {
+          const shown = marksOptions(marks);
+          throw new CsvError(row.number, `'${cell}' in ${label(column)} is not a number${shown ? ` as ${shown} reads them` : ''}${numberAdvice(cell, marks)}`);
+        }
+        value = NaN;
+      }
+      if (missing === 'propagate') {
+        values[k][r] = value;
+        return;
+      }
+      if (missing === 'previous') {
+        values[k][r] = NaN;
+        gaps[k].push(r);
+        return;
+      }
+      const what = Number.isNaN(value) ? (cell === '' ? `${label(column)} is empty, a missing value` : `'${cell}' in ${label(column)} is a missing value`) : `'${cell}' in ${label(column)} is not finite`;
+      throw new CsvError(row.number, `${what} (--missing previous carries the last value forward, --missing propagate passes it to the library)`);
+    });
+    if (symbols) symbols[r] = unquoted(split[by]);
+    if (r === 0) decideTime(split, row.number);
+    if (time >= 0 && forms) {
+      const cell = unquoted(split[time]);
+      const read = forms.map((f) => TIME_FORMS[f](cell));
+      if (read.every((t) => t === null)) {
+        throw new CsvError(row.number, `'${cell}' in ${label(time)} is not a time of the column's form (${forms.join(' or ')}); --no-time takes the rows as they stand`);
+      }
+      if (!instants) instants = forms.map(() => new Array(count));
+      // A reading that cannot read this cell is dropped.
+      const keep = read.map((t) => t !== null);
+      if (keep.some((k) => !k)) {
+        forms = forms.filter((_, i) => keep[i]);
+        instants = instants.filter((_, i) => keep[i]);
+        read.splice(0, read.length, ...read.filter((t) => t !== null));
+      }
+      read.forEach((t, i) => (instants[i][r] = t));
+    }
+  });
+
+  // The order: per reading, the first strict step (within a symbol) sets
+  // the file's direction, and every later step must agree with it.
+  let order = 'as-is';
+  let direction = 0;
+  if (time >= 0 && forms) {
+    const directions = forms.map(() => 0);
+    const broken = forms.map(() => null);
+    let diverged = null;
+    const last = forms.map(() => new Map());
+    for (let r = 0; r < count; ++r) {
+      const symbol = symbols ? symbols[r] : '';
+      forms.forEach((_, i) => {
+        if (broken[i] !== null) return;
+        const before = last[i].get(symbol);
+        const now = instants[i][r];
+        last[i].set(symbol, { instant: now, row: r });
+        if (!before) return;
+        const step = compareInstants(now, before.instant);
+        if (step === 0) return;
+        if (directions[i] === 0) directions[i] = step;
+        else if (step !== directions[i]) broken[i] = { row: r, before: before.row };
+      });
+      if (forms.length === 2 && diverged === null && broken.every((b) => b === null) && directions[0] !== directions[1]) diverged = r;
+      if (broken.every((b) => b !== null)) {
+        const { row, before } = broken.find((b) => b.row === r) ?? broken[0];
+        const cell = unquoted(splitCells(data[row].line, delimiter, data[row].number)[time]);
+        const within = symbols ? ` of symbol '${symbols[row]}'` : '';
+        const was = directions.find((d) => d !== 0) > 0 ? 'oldest first' : 'newest first';
+        throw new CsvError(data[row].number, `'${cell}' in ${label(time)} is out of time order: the rows${within} before it ran ${was}, until line ${data[before].number}; the rows must run oldest first or newest first${symbols ? ' within each symbol' : ' (--by COLUMN reads a file of several symbols one series each)'}, and --no-time takes the rows as they stand`);
+      }
+    }
+    const alive = forms.map((_, i) => broken[i] === null);
+    const kept = directions.filter((_, i) => alive[i]);
+    if (kept.length === 2 && kept[0] !== kept[1]) {
+      throw new CsvError(data[diverged].number, `the time order depends on how ${label(time)} is read (day first or month first): --time-format day-first or --time-format month-first decides it`);
+    }
+    direction = kept[0];
+    order = direction < 0 ? 'newest-first' : 'oldest-first';
+    if (direction < 0) warnings.push(`${label(time)} runs newest first: the rows are computed oldest first and shown in time order`);
+  }
+
+  // Missing values take the previous value in time order, within a symbol.
+  if (missing === 'previous') {
+    const rowsInTime = direction < 0 ? [...Array(count).keys()].reverse() : [...Array(count).keys()];
+    columns.forEach((column, k) => {
+      if (gaps[k].length === 0) return;
+      const lastValue = new Map();
+      for (const r of rowsInTime) {
+        const symbol = symbols ? symbols[r] : '';
+        if (!Number.isNaN(values[k][r])) lastValue.set(symbol, values[k][r]);
+        else if (lastValue.has(symbol)) values[k][r] = lastValue.get(symbol);
+        else {
+          const cell = unquoted(splitCells(data[r].line, delimiter, data[r].number)[column]);
+          throw new CsvError(data[r].number, `${cell === '' ? `${label(column)} is empty` : `'${cell}' in ${label(column)} is`} a missing value before any value${symbols ? ` of symbol '${symbols[r]}'` : ''}, which --missing previous cannot fill`);
+        }
       }
     });
-    return out;
+  }
+
+  const times = time >= 0 && instants ? Float64Array.from(instants[0], (t) => t[0] + t[1] / 1e9) : null;
+  const columnNames = columns.map(nameOf);
+  return {
+    header, names: header ? names : cells.map((_, i) => String(i + 1)), delimiter, width, order,
+    time: time >= 0 && forms ? nameOf(time) : null, by: by >= 0 ? nameOf(by) : null,
+    columns: columnNames,
+    values: Object.fromEntries(columnNames.map((name, k) => [name, values[k]])),
+    symbols, times, lines: data.map((row) => row.number), warnings,
+    numeric: (header ? names : cells.map((_, i) => String(i + 1))).filter((_, i) => numericSeen[i] && i !== by && i !== time && count > 0),
   };
-  // The first column as times (seconds since 1970) when every cell is an ISO
-  // date, for the charts' axis; null otherwise.
-  const times = () => {
-    if (!data.every((row) => /^\d{4}-\d{2}-\d{2}/.test(row.cells[0]))) return null;
-    const seconds = Float64Array.from(data, (row) => Date.parse(row.cells[0]) / 1000);
-    return seconds.every(Number.isFinite) ? seconds : null;
-  };
-  return { names, header, rows: data.length, numeric, chosen, column, times };
 }

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { float32Of, parseCsv } from '../src/csv.js';
+import { float32Of, readCsv } from '../src/csv.js';
 
 const bits = (x) => {
   const view = new DataView(new ArrayBuffer(4));
@@ -28,6 +28,6 @@ test('a decimal just off a midpoint between two floats rounds to its side', () =
 });
 
 test('the CSV reader stores the once-rounded floats', () => {
-  const csv = parseCsv('close\n1.00000005960464477539062500001\n2\n');
-  assert.equal(bits(csv.column('close', 'raise')[0]), '3f800001');
+  const csv = readCsv('close\n1.00000005960464477539062500001\n2\n');
+  assert.equal(bits(csv.values.close[0]), '3f800001');
 });

@@ -14,7 +14,7 @@ import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 import { load, loadReference, sameBits } from '../../js/test/support.mjs';
-import { parseCsv } from '../src/csv.js';
+import { readCsv } from '../src/csv.js';
 
 const web = dirname(dirname(fileURLToPath(import.meta.url)));
 const example = join(web, '..', 'examples', 'data', 'prices.csv');
@@ -35,6 +35,8 @@ const server = createServer((request, response) => {
   }
 });
 
+// The panels the page draws: one per function of the table it knows.
+let PANELS;
 let browser;
 let base;
 let profile;
@@ -56,6 +58,9 @@ before(async () => {
   });
   vantrel = await load();
   reference = await loadReference();
+  const known = new Set(vantrel.functions.map((f) => f.name));
+  PANELS = [['cycle', 'dominant_cycle'], ['predictor', 'griffiths_predictor'], ['smoother', 'super_smoother'],
+    ['spectrum', 'cycle_spectrum'], ['dominance', 'cycle_dominance']].filter(([, f]) => known.has(f)).map(([id]) => id).sort();
 });
 after(async () => {
   await browser?.close();
@@ -91,16 +96,18 @@ const results = (page) =>
         id, { function: r.function, values: r.values, bits: Array.from(new Uint32Array(r.output.buffer)) },
       ])));
 
-function checkAgainstNode(found, column, missing) {
-  const series = parseCsv(readFileSync(example, 'utf8')).column(column, missing);
-  assert.deepEqual(Object.keys(found).sort(), ['cycle', 'predictor', 'smoother']);
+const exampleSeries = (column, missing) => readCsv(readFileSync(example, 'utf8'), { column: [column], missing }).values[column];
+
+function checkAgainstNode(found, column, missing, series = exampleSeries(column, missing)) {
+  assert.deepEqual(Object.keys(found).sort(), PANELS);
   for (const [id, r] of Object.entries(found)) {
     const output = new Float32Array(Uint32Array.from(r.bits).buffer);
     const info = vantrel.info(r.function);
-    sameBits(assert, output, vantrel.compute(r.function, series, r.values), `${id} in the browser against Node`);
+    const computed = vantrel.compute(r.function, series, r.values);
+    sameBits(assert, output, computed instanceof Float32Array ? computed : computed.values, `${id} in the browser against Node`);
     const values = info.parameters.map((p) => r.values[p.option]);
     sameBits(assert, output, reference(r.function, series, values), `${id} in the browser against the reference`);
-    assert.equal(output.length, series.length);
+    assert.equal(output.length, series.length * (computed.width ?? 1));
   }
 }
 
@@ -221,12 +228,91 @@ test('opened from file://: the same bits', async () => {
   await page.close();
 });
 
-test('a file that is not a table is refused with its line', async () => {
-  const { page } = await openPage(`${base}/index.html`);
-  const bad = join(profile, 'bad.csv');
-  writeFileSync(bad, 'date,close\n2024-01-01,1\n2024-01-02\n');
-  await (await page.$('#file')).uploadFile(bad);
-  await page.waitForFunction(() => document.querySelector('#message').className === 'error');
-  assert.match(await page.$eval('#message', (m) => m.textContent), /bad\.csv: line 3: 1 cells where the first row has 2/);
+// Uploads a file made of `text` and waits until the page has drawn it or
+// refused it; returns the message shown.
+async function feedText(page, name, text) {
+  const file = join(profile, name);
+  writeFileSync(file, text);
+  const counts = () => page.evaluate(() => [Number(document.body.dataset.renders ?? 0), Number(document.body.dataset.failures ?? 0)]);
+  const [renders0, failures0] = await counts();
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction((r, f) => Number(document.body.dataset.renders ?? 0) > r || Number(document.body.dataset.failures ?? 0) > f,
+    {}, renders0, failures0);
+  return page.$eval('#message', (m) => m.textContent);
+}
+
+const drawnCharts = (page) => page.evaluate(() => [Object.keys(window.vantrelPage.state.charts).length,
+  Object.keys(window.vantrelPage.state.results).length, document.querySelectorAll('#panels canvas').length]);
+
+test('a file the tool refuses is refused with its line and the option that helps, and clears the last file\'s charts', async () => {
+  const { page, errors } = await openPage(`${base}/index.html`);
+  const refused = [
+    ['bad.csv', 'date,close\n2024-01-01,1\n2024-01-02\n', /bad\.csv: line 3: 1 cell, but line 1 has 2/],
+    ['hex.csv', 'close\n0x10\n', /hex\.csv: line 2: '0x10' in column 1 \('close'\) is not a number/],
+    ['volume.csv', 'Date,Open,Volume\n2024-01-02,1,900\n', /volume\.csv: line 1: no column named close, adj close or value; choose one with --column \(the columns are Date, Open, Volume\)/],
+    ['comma.csv', 'Date;Close\n2024-01-02;1234,56\n2024-01-03;1235,5\n', /comma\.csv: line 2: '1234,56' .*--decimal , reads it as 1234\.56/],
+    ['dollar.csv', 'Date,Close\n2024-01-02,$12.5\n', /dollar\.csv: line 2: .*currency sign/],
+    ['order.csv', 'Date,Close\n2024-01-02,1\n2024-01-04,2\n2024-01-03,3\n', /order\.csv: line 4: '2024-01-03' .*out of time order.*--no-time/],
+  ];
+  for (const [name, text, message] of refused) {
+    await feed(page, example);
+    const [charts, results, canvases] = await drawnCharts(page);
+    assert.ok(charts >= 3 && results >= 3 && canvases >= 3, `${name}: the example was not drawn`);
+    assert.match(await feedText(page, name, text), message);
+    assert.equal(await page.$eval('#message', (m) => m.className), 'error');
+    assert.deepEqual(await drawnCharts(page), [0, 0, 0], `${name}: the example's charts are still shown`);
+    assert.equal(await page.$eval('#cycle code', (c) => c.textContent), '', `${name}: a command line is still shown`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The example file written otherwise: its Close column in the rows given.
+const exampleRows = () => {
+  const lines = readFileSync(example, 'utf8').trim().split('\n');
+  return lines.slice(1).map((line) => line.split(','));
+};
+
+test('a newest-first file is computed oldest first and drawn in time order; decimal commas with the setting', async () => {
+  const { page, errors } = await openPage(`${base}/index.html`);
+  await feed(page, example);
+  const oldestFirst = await results(page);
+  const rows = exampleRows();
+  const newest = ['Date,Close', ...rows.slice().reverse().map((r) => `${r[0]},${r[4]}`)].join('\n');
+  assert.match(await feedText(page, 'newest.csv', newest), /newest first in the file, computed and shown oldest first/);
+  const found = await results(page);
+  for (const id of PANELS) assert.deepEqual(found[id].bits, oldestFirst[id].bits, `${id}: not the oldest-first bits`);
+  const x = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[0]));
+  assert.equal(x.length, rows.length);
+  assert.ok(x.every((t, i) => i === 0 || t > x[i - 1]), 'the date axis is not ascending');
+
+  // The same prices with decimal commas and thousands points, semicolons.
+  const european = ['Date;Close', ...rows.map((r) => `${r[0]};${r[4].replace('.', ',')}`)].join('\n');
+  assert.match(await feedText(page, 'european.csv', european), /--decimal , reads it as 40\.99/);
+  await choose(page, '#decimal', ',');
+  checkAgainstNode(await results(page), 'Close', 'previous');
+  assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous --decimal , european.csv');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a long file of symbols: one series per symbol, the symbol chosen on the page', async () => {
+  const { page, errors } = await openPage(`${base}/index.html`);
+  const rows = exampleRows();
+  // Two symbols interleaved: A's prices are the example's Close, B's its Open.
+  const long = ['Symbol,Date,Close', ...rows.flatMap((r) => [`A,${r[0]},${r[4]}`, `B,${r[0]},${r[1]}`])].join('\n');
+  assert.match(await feedText(page, 'long.csv', long), /symbol A \(2900 of 5800 rows\)/);
+  checkAgainstNode(await results(page), 'Close', 'previous');
+  assert.deepEqual(await page.$$eval('#symbol option', (o) => o.map((x) => x.value)), ['A', 'B']);
+  await choose(page, '#symbol', 'B');
+  checkAgainstNode(await results(page), 'Open', 'previous');
+  const line = await page.$eval('#cycle code', (c) => c.textContent);
+  assert.equal(line, 'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --by Symbol --missing previous long.csv');
+  // Without the symbol column the file is one series of both, which the
+  // page reads as the tool does (times in order: equal times are).
+  await choose(page, '#by', '');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /long\.csv: 5800 rows, column Close$/);
+  assert.deepEqual(errors, []);
   await page.close();
 });

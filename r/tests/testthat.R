@@ -1,0 +1,4 @@
+library(testthat)
+library(vantrel)
+
+test_check("vantrel")

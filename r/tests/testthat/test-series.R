@@ -1,0 +1,89 @@
+# Classes in and out, names, warm-up: the shape of a result around the bits.
+
+test_that("each input class comes back as itself, on the same index", {
+  close <- zoo::na.locf(prices_xts()$Close)
+  values <- as.numeric(close)
+  expected <- super_smoother(values)
+  cases <- list(
+    xts = close,
+    zoo = zoo::as.zoo(close),
+    zoo_numbered = zoo::zoo(values, seq_along(values) * 10),
+    ts = stats::ts(values, start = c(2013, 1), frequency = 252),
+    ts_monthly = stats::ts(values, start = c(1780, 1), frequency = 12),
+    numeric = values,
+    matrix = matrix(values, ncol = 1L))
+  for (name in names(cases)) {
+    x <- cases[[name]]
+    result <- super_smoother(x)
+    expect_identical(class(result), class(x), label = name)
+    expect_identical(as.vector(unclass(zoo::coredata(result))), expected, label = name)
+    if (inherits(x, "zoo")) expect_identical(zoo::index(result), zoo::index(x), label = name)
+    if (inherits(x, "ts")) expect_identical(stats::tsp(result), stats::tsp(x), label = name)
+  }
+  expect_identical(colnames(super_smoother(close)), "super_smoother")
+})
+
+test_that("a multi-column input gives one named result column per column, each its own", {
+  prices <- zoo::na.locf(prices_xts())
+  result <- highpass(prices, period = 30)
+  expect_s3_class(result, "xts")
+  expect_identical(colnames(result), colnames(prices))
+  expect_identical(zoo::index(result), zoo::index(prices))
+  for (column in colnames(prices))
+    expect_identical(as.numeric(result[, column]),
+                     highpass(as.numeric(prices[, column]), period = 30), label = column)
+  plain <- highpass(unname(as.matrix(zoo::coredata(prices))), period = 30)
+  expect_identical(colnames(plain), paste0("V", 1:4))
+})
+
+test_that("integer and logical inputs are numbers; text is refused", {
+  expect_identical(highpass(1:50), highpass(as.double(1:50)))
+  expect_identical(highpass(rep(c(TRUE, FALSE), 20)), highpass(rep(c(1, 0), 20)))
+  expect_error(highpass(letters), "expected real numbers")
+  expect_identical(highpass(numeric(0)), numeric(0))
+})
+
+test_that("the warm-up entries, and only they, are NA by default", {
+  close <- as.numeric(zoo::na.locf(prices_xts()$Close))
+  table <- vantrel_functions()
+  for (name in table$name) {
+    entry <- vantrel:::.entry(name)
+    defaults <- entry$parameters$default
+    leading <- vantrel:::.warmup_count(entry, defaults)
+    kept <- call_function(name, close, defaults, warmup = "keep")
+    padded <- call_function(name, close, defaults)
+    rows <- seq_len(leading)
+    expect_true(all(is.na(as.matrix(padded)[rows, ])), label = name)
+    expect_false(anyNA(as.matrix(padded)[-rows, ]), label = name)
+    expect_identical(as.matrix(padded)[-rows, ], as.matrix(kept)[-rows, ], label = name)
+    expect_false(anyNA(kept), label = name)
+  }
+  # The counts themselves, from the library's documented warm-ups.
+  expect_identical(sum(is.na(highpass(close))), 2L)
+  expect_identical(sum(is.na(simple_predictor(close))), 3L)
+  expect_identical(sum(is.na(dominant_cycle(close, length = 25))), 25L)
+  expect_identical(sum(is.na(griffiths_predictor(close[1:10], length = 40))), 10L)
+})
+
+test_that("a function with wider rows gives one column per value, named from the table", {
+  wide <- Filter(function(name) {
+    entry <- vantrel:::.entry(name)
+    vantrel:::.width(entry, entry$parameters$default) > 1L
+  }, table_names())
+  skip_if(length(wide) == 0L, "no function of the table has rows wider than one value")
+  close <- zoo::na.locf(prices_xts()$Close)
+  for (name in wide) {
+    entry <- vantrel:::.entry(name)
+    defaults <- entry$parameters$default
+    width <- vantrel:::.width(entry, defaults)
+    result <- call_function(name, close, defaults, warmup = "keep")
+    expect_s3_class(result, "xts")
+    expect_identical(ncol(result), width, label = name)
+    low <- defaults[[entry$output_span_low + 1L]]
+    expect_identical(colnames(result),
+                     paste0(entry$column_prefix, "_", seq(low, length.out = width)), label = name)
+    # The same rows as the stream's, value for value.
+    s <- stream_open(name)
+    expect_same_floats(zoo::coredata(result), stream_update(s, as.numeric(close)), name)
+  }
+})

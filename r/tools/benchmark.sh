@@ -1,0 +1,50 @@
+#!/bin/sh
+# The R face's cost: the dominant cycle on 5,000 samples from R against the
+# C call on the same floats (libvantrel of a CMake Release build), and a
+# stream update of one sample from R.
+#
+#   r/tools/benchmark.sh BUILD_DIR [R_LIBRARY]
+#
+# BUILD_DIR: a CMake build of this tree (src/libvantrel.so in it); R_LIBRARY:
+# where the package is installed, if not on R's own library path.
+set -eu
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cc -O2 -I"$here/../../include" "$here/bench_dominant_cycle.c" -o "$work/bench" \
+  -L"$build/src" -lvantrel -Wl,-rpath,"$build/src"
+R_LIBS=${2:-${R_LIBS:-}} Rscript - "$work" <<'REOF'
+work <- commandArgs(TRUE)[[1L]]
+suppressMessages(library(vantrel))
+set.seed(1)
+n <- 5000L
+x <- 100 + cumsum(rnorm(n)) + 3 * sin(2 * pi * seq_len(n) / 24)
+writeBin(x, file.path(work, "series.f32"), size = 4L)
+median_ns <- function(f, runs) {
+  rounds <- vapply(1:15, function(r) {
+    start <- proc.time()[["elapsed"]]
+    for (i in seq_len(runs)) f()
+    (proc.time()[["elapsed"]] - start) / runs * 1e9
+  }, 0)
+  stats::median(rounds)
+}
+c_ns <- as.numeric(system(paste(file.path(work, "bench"), file.path(work, "series.f32"), 200),
+                          intern = TRUE))
+r_ns <- median_ns(function() dominant_cycle(x), 200L)
+raw_ns <- median_ns(function() dominant_cycle(x, missing = "propagate", warmup = "keep"), 200L)
+cat(sprintf("dominant_cycle, %d samples: C call %.0f us, R %.0f us (%.2fx), R with missing = \"propagate\", warmup = \"keep\" %.0f us (%.2fx)\n",
+            n, c_ns / 1e3, r_ns / 1e3, r_ns / c_ns, raw_ns / 1e3, raw_ns / c_ns))
+s <- stream_open("dominant_cycle")
+h <- stream_open("highpass")
+per_sample <- function(stream) {
+  rounds <- vapply(1:5, function(r) {
+    start <- proc.time()[["elapsed"]]
+    for (i in seq_len(n)) stream_update(stream, x[[i]])
+    (proc.time()[["elapsed"]] - start) / n * 1e9
+  }, 0)
+  stats::median(rounds)
+}
+cat(sprintf("stream_update of one sample from R: highpass %.2f us, dominant_cycle %.2f us\n",
+            per_sample(h) / 1e3, per_sample(s) / 1e3))
+REOF
