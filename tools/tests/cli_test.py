@@ -36,6 +36,8 @@ SUBCOMMANDS = {
     "griffiths-predictor": ["--lower INT=10", "--upper INT=48", "--length INT=40",
                             "--steps-ahead INT=1"],
     "dominant-cycle": ["--lower INT=10", "--upper INT=48", "--length INT=40"],
+    "cycle-spectrum": ["--lower INT=10", "--upper INT=48", "--length INT=40"],
+    "cycle-dominance": ["--lower INT=10", "--upper INT=48", "--length INT=40"],
 }
 
 
@@ -288,7 +290,7 @@ class Help(unittest.TestCase):
         self.assertEqual((code, out), (2, ""))
         self.assertIn("unknown subcommand 'dominant_cycle'; the subcommands are highpass, "
                       "super-smoother, simple-predictor, griffiths-predictor, dominant-cycle, "
-                      "list, demo", err)
+                      "cycle-spectrum, cycle-dominance, list, demo", err)
 
     def test_options_and_defaults_are_the_tables(self):
         for function in table():
@@ -325,7 +327,9 @@ class Demo(unittest.TestCase):
         self.assertEqual(header[:3], ["sample", "period", "value"])
         self.assertEqual(len(lines), 1001)
         series = "\n".join(",".join(line.split(",")[:3]) for line in lines) + "\n"
-        for name in SUBCOMMANDS:
+        # Every subcommand of one value per sample; the spectrum's rows are wider.
+        self.assertEqual(header[3:], [name for name in SUBCOMMANDS if name != "cycle-spectrum"])
+        for name in header[3:]:
             with self.subTest(name=name):
                 column = header.index(name)
                 _, out, _ = run([name], series)
@@ -715,7 +719,9 @@ class List(unittest.TestCase):
                          ("warmup_fixed", ctypes.c_int), ("warmup_parameter", ctypes.c_int),
                          ("warmup_text", ctypes.c_char_p), ("ordered_low", ctypes.c_int),
                          ("ordered_high", ctypes.c_int), ("scale", ctypes.c_int),
-                         ("scale_text", ctypes.c_char_p)]
+                         ("scale_text", ctypes.c_char_p), ("output_width", ctypes.c_int),
+                         ("output_span_low", ctypes.c_int), ("output_span_high", ctypes.c_int),
+                         ("column_prefix", ctypes.c_char_p)]
 
     def library_table(self):
         path = os.environ.get("VANTREL_STREAM_LIBRARY")
@@ -734,11 +740,9 @@ class List(unittest.TestCase):
         return functions
 
     def test_json_holds_every_field_of_the_table(self):
-        # The entries with an export of vantrel.h; the others are not the
-        # tool's yet.
-        expected = [f for f in self.library_table() if f["batch_name"] is not None]
+        expected = self.library_table()
         listed = table()
-        self.assertEqual(len(listed), 5)
+        self.assertEqual(len(listed), 7)
         self.assertEqual(len(listed), len(expected))
         for index, (mine, theirs) in enumerate(zip(listed, expected)):
             with self.subTest(function=theirs["name"]):
@@ -754,7 +758,8 @@ class List(unittest.TestCase):
         code, out, _ = run(["list"])
         self.assertEqual(code, 0)
         for function in table():
-            self.assertIn("\n%s  (%s)\n" % (function["subcommand"], function["batch_name"]), out)
+            self.assertIn("\n%s  (%s)\n" % (function["subcommand"],
+                                             function["batch_name"] or "vantrel_run"), out)
             for p in function["parameters"]:
                 self.assertRegex(out, r"\n  %s +%d  " % (p["option"], p["default_value"]))
 
