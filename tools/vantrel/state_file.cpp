@@ -211,11 +211,15 @@ std::string EncodeState(const FollowState& state) {
     }
     payload.I64(s.last_line);
   }
+  return SealState(payload.out());
+}
+
+std::string SealState(std::string_view payload) {
   Encoder file;
   file.out().append(kMagic, sizeof kMagic);
   file.U32(kVersion);
-  file.U64(payload.out().size());
-  file.out() += payload.out();
+  file.U64(payload.size());
+  file.out() += payload;
   file.U32(Crc32(file.out()));
   return std::move(file.out());
 }
