@@ -63,7 +63,9 @@ std::vector<float> Rows(int function, const Setting& s, const std::vector<float>
 TEST(CycleSpectrum, RowsEqualTheReference) {
   long long compared = 0, nan_shares = 0, computed_shares = 0;
   for (const Setting& s : kSettings) {
-    for (const auto& series : testing_support::StandardSeries(s.length + 90)) {
+    // Fewer computed samples for the largest arrays, which the reference
+    // evaluates slowly (every cosine and sine afresh).
+    for (const auto& series : testing_support::StandardSeries(s.length + (s.length > 100 ? 30 : 90))) {
       const std::vector<float>& in = series.values;
       const int n = static_cast<int>(in.size());
       std::vector<float> want(static_cast<size_t>(n) * s.Width()), want_share(n);
