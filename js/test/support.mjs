@@ -12,9 +12,11 @@ export const buildDir = resolve(process.env.VANTREL_WASM_BUILD ?? join(packageDi
 
 export { load };
 
-// The reference module: the five functions of tests/reference, called as the
-// library's batch functions are.
+// The reference module: the functions of tests/reference, called as the
+// library's batch functions are; a function of wider rows (the spectrum)
+// gives count rows of the width the table gives its parameters.
 export async function loadReference() {
+  const table = await load();
   const file = join(buildDir, 'js', 'wasm', 'vantrel_reference.wasm');
   const bytes = await readFile(file).catch(() => {
     throw new Error(`${file} is missing: build the WebAssembly tree first (npm run build)`);
@@ -34,14 +36,21 @@ export async function loadReference() {
     simple_predictor: e.reference_simple_predictor,
     griffiths_predictor: e.reference_griffiths_predictor,
     dominant_cycle: e.reference_dominant_cycle,
+    cycle_spectrum: e.reference_cycle_spectrum,
+    cycle_dominance: e.reference_cycle_dominance,
   };
+  for (const info of table.functions) {
+    if (typeof exported[info.name] !== 'function') throw new Error(`the reference module has no ${info.name}`);
+  }
   return (name, series, values) => {
+    const info = table.info(name);
+    const width = table.outputWidth(name, { ...Object.fromEntries(info.parameters.map((p, k) => [p.option, values[k]])), raw: true });
     const count = series.length;
-    const at = e.malloc(Math.max(8 * count, 1)) >>> 0;
+    const at = e.malloc(Math.max(4 * count * (1 + width), 1)) >>> 0;
     try {
       new Float32Array(e.memory.buffer, at, count).set(series);
       exported[name](at, ...values, count, at + 4 * count);
-      return new Float32Array(e.memory.buffer, at + 4 * count, count).slice();
+      return new Float32Array(e.memory.buffer, at + 4 * count, count * width).slice();
     } finally {
       e.free(at);
     }

@@ -23,4 +23,13 @@ void reference_dominant_cycle(const float* in, int lower, int upper, int length,
   reference::GriffithsDominantCycle(in, lower, upper, length, count, out);
 }
 
+void reference_cycle_spectrum(const float* in, int lower, int upper, int length, int count,
+                              float* out) {
+  reference::CycleSpectrum(in, lower, upper, length, count, out);
+}
+void reference_cycle_dominance(const float* in, int lower, int upper, int length, int count,
+                               float* out) {
+  reference::CycleDominance(in, lower, upper, length, count, out);
+}
+
 }  // extern "C"

@@ -8,7 +8,7 @@ import wasmBytes from '../../js/dist/vantrel.wasm';
 import { load } from '../../js/vantrel.js';
 import exampleCsv from '../../examples/data/prices.csv';
 import { defaultColumn, headerNames, marksOptions, readCsv } from './csv.js';
-import { drawSpectrum, scaledRows } from './spectrum.js';
+import { drawSpectrum, scaledGrid } from './spectrum.js';
 
 // What each panel draws: a function of the table, by name. A panel with
 // `follows` has no controls of its own: it takes another panel's.
@@ -104,7 +104,7 @@ function buildControls(vantrel) {
 // Drops every chart and result: the page shows nothing of a file it could
 // not read.
 function clearCharts() {
-  for (const chart of Object.values(state.charts)) chart.destroy?.() ?? chart.dispose?.();
+  for (const chart of Object.values(state.charts)) chart.destroy();
   state.charts = {};
   state.results = {};
   state.series = null;
@@ -174,10 +174,14 @@ function render(vantrel, which = state.panels.map((p) => p.id)) {
     if (panel.heatmap) {
       const cycle = state.results.cycle?.function === 'dominant_cycle' && sameValues(state.results.cycle.values, values)
         ? state.results.cycle.output : vantrel.compute('dominant_cycle', series, values);
-      state.charts[panel.id]?.dispose();
       const box = $(`#${panel.id} .chart`);
       const started = performance.now();
-      state.charts[panel.id] = drawSpectrum(box, { x, times, periods: output.periods, rows: scaledRows(output.values, output.width), cycle });
+      const picture = { x, times, periods: output.periods, grid: scaledGrid(output.values, output.width), cycle };
+      drawSpectrum(box, picture);
+      // The grid the figure was drawn from, for the tests; the draw's time.
+      state.charts[panel.id] = {
+        picture, destroy: () => box.replaceChildren(), resize: () => drawSpectrum(box, picture),
+      };
       state.results[panel.id].drawMs = performance.now() - started;
       continue;
     }
@@ -277,7 +281,7 @@ async function main() {
     for (const [id, chart] of Object.entries(state.charts)) {
       const width = $(`#${id} .chart`).clientWidth;
       if (chart.setSize) chart.setSize({ width, height: chart.height });
-      else chart.resize?.();
+      else chart.resize();
     }
   });
   // For tests and the curious: the table, the results of the last render.
