@@ -65,23 +65,7 @@ export async function load(source) {
       : (await WebAssembly.instantiate(bytes, imports)).instance;
   memory = instance.exports.memory;
   renew();
-  return new Vantrel(withEarlierModules(instance.exports, heap), heap);
-}
-
-// A module built before the library had vantrel_run: the same call over
-// the batch exports, so this loader serves both.
-function withEarlierModules(exports, heap) {
-  if (typeof exports.vantrel_run === 'function') return exports;
-  const e = { ...exports };
-  const batch = ['Highpass', 'SuperSmoother', 'SimplePredictor', 'GriffithsPredictor', 'GriffithsDominantCycle'];
-  const counts = [1, 1, 0, 4, 3];
-  e.vantrel_run = (f, parameters, input, count, output) => {
-    if (!(f >= 0 && f < batch.length) || count < 0) return BAD_ARGUMENT;
-    const values = Array.from(heap.i32.subarray(parameters >>> 2, (parameters >>> 2) + counts[f]));
-    exports[batch[f]](input, ...values, count, output);
-    return OK;
-  };
-  return e;
+  return new Vantrel(instance.exports, heap);
 }
 
 class Vantrel {
