@@ -132,13 +132,13 @@ function runCommand(line, width) {
 // against the spectrum computed in Node with each sample's powers scaled to
 // its strongest here; the figure holds the raster, the legend and the
 // dominant cycle's line.
-async function checkHeatmap(t, page, column, missing, series = exampleSeries(column, missing)) {
+async function checkHeatmap(page, column, missing, series = exampleSeries(column, missing)) {
   const drawn = await page.evaluate(() => {
     const chart = window.vantrelPage.state.charts.spectrum;
     const box = document.querySelector('#spectrum .chart');
     return {
       grid: Array.from(new Uint32Array(chart.picture.grid.buffer)), periods: chart.picture.periods,
-      ms: window.vantrelPage.state.results.spectrum.drawMs, images: box.querySelectorAll('svg image').length,
+      images: box.querySelectorAll('svg image').length,
       legend: box.querySelector('svg')?.textContent ?? '', lines: box.querySelectorAll('svg [aria-label="line"] path').length,
     };
   });
@@ -172,7 +172,6 @@ async function checkHeatmap(t, page, column, missing, series = exampleSeries(col
   assert.equal(drawn.images, 2, 'the legend\'s ramp and the raster');
   assert.match(drawn.legend, /share of the sample's strongest period/);
   assert.ok(drawn.lines >= 1, 'the dominant cycle\'s line');
-  t.diagnostic(`heatmap of ${n} samples x ${w} periods drawn in ${drawn.ms.toFixed(0)} ms`);
 }
 
 async function checkCommandLines(t, page, found) {
@@ -210,7 +209,7 @@ test('served over HTTP: the example file gives the bits of Node and of the comma
   await feed(page, example);
   const found = await results(page);
   checkAgainstNode(found, 'Close', 'previous');
-  await checkHeatmap(t, page, 'Close', 'previous');
+  await checkHeatmap(page, 'Close', 'previous');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
     'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous prices.csv');
   await checkCommandLines(t, page, found);
@@ -245,7 +244,7 @@ test('served over HTTP: the example file gives the bits of Node and of the comma
   const changed = await results(page);
   assert.equal(changed.cycle.values.length, 20);
   checkAgainstNode(changed, 'Close', 'previous');
-  await checkHeatmap(t, page, 'Close', 'previous');
+  await checkHeatmap(page, 'Close', 'previous');
   assert.deepEqual(changed.spectrum.values, changed.cycle.values, 'the spectrum does not follow the cycle\'s controls');
   const chartAfter = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[1]));
   assert.notDeepEqual(chartAfter, chartBefore, 'the chart kept its old data');
