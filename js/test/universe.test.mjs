@@ -4,9 +4,11 @@
 // save and load keep every symbol exact; the scalar update survives the
 // growth of the module's memory.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { load, loadReference, random, sameBits, seriesTable } from './support.mjs';
+import { load, loadReference, packageDir, random, sameBits, seriesTable } from './support.mjs';
 
 let vantrel;
 let reference;
@@ -197,6 +199,23 @@ describe('saving a universe', () => {
     assert.ok(compared > 1000, `${compared}`);
     loaded.dispose();
     whole.dispose();
+  });
+
+  test('the Python package\'s format: its save of the same bars is these bytes, and loads and continues here', () => {
+    // Saved by the Python package: Universe('highpass', period=30), then the
+    // two bars below, then save().
+    const python = new Uint8Array(readFileSync(join(packageDir, 'test', 'fixtures', 'python_universe.bin')));
+    const bars = [{ 'BRK.B': 101.5, 'Münchener Rück': 202.25 }, { 'BRK.B': 102.0, 'Münchener Rück': 203.0, 'X"\\\n': 7.0 }];
+    const here = new vantrel.Universe('highpass', { period: 30 });
+    for (const bar of bars) here.update(bar);
+    assert.deepEqual(here.save(), python);
+    const loaded = vantrel.Universe.load(python);
+    assert.deepEqual(loaded.symbols, ['BRK.B', 'Münchener Rück', 'X"\\\n']);
+    assert.deepEqual(loaded.save(), python);
+    const next = { 'BRK.B': 103.25, 'Münchener Rück': 201.5, 'X"\\\n': 8 };
+    assert.deepEqual(loaded.update(next), here.update(next));
+    here.dispose();
+    loaded.dispose();
   });
 
   test('damaged, truncated or foreign data is refused and leaks nothing', () => {
