@@ -23,7 +23,7 @@ const PANELS = [
 const $ = (selector) => document.querySelector(selector);
 const state = {
   file: 'prices.csv', text: null, table: null, series: null, x: null,
-  options: { column: null, missing: 'previous', decimal: '.', thousands: '', by: null, symbol: null },
+  options: { column: null, missing: 'previous', decimal: '.', thousands: '', timeFormat: '', by: null, symbol: null },
   values: {}, results: {}, charts: {}, renders: 0, panels: [],
 };
 
@@ -38,7 +38,7 @@ function element(tag, attributes = {}, ...children) {
  * The vantrel command line that computes a panel's column from the same
  * file: each option only where it differs from the tool's default.
  */
-export function commandLine(info, values, { column, names, width, missing, decimal, thousands, by, file }) {
+export function commandLine(info, values, { column, names, width, missing, decimal, thousands, timeFormat, by, file }) {
   const quote = (s) => (/^[\w.\/-]+$/.test(s) ? s : `'${s.replaceAll("'", "'\\''")}'`);
   const words = ['vantrel', info.command, ...info.parameters.map((p) => `--${p.name.replaceAll('_', '-')} ${values[p.option]}`)];
   if (defaultColumn(names, width) !== column) words.push('--column', quote(column));
@@ -46,6 +46,8 @@ export function commandLine(info, values, { column, names, width, missing, decim
   if (missing !== 'raise') words.push('--missing', missing);
   const marks = marksOptions({ decimal, thousands: thousands || (decimal === ',' ? '.' : '') });
   if (marks) words.push(marks);
+  if (timeFormat === 'none') words.push('--no-time');
+  else if (timeFormat) words.push('--time-format', timeFormat);
   words.push(quote(file));
   return words.join(' ');
 }
@@ -125,6 +127,7 @@ function readTable() {
   const table = readCsv(state.text, {
     column: o.column ? [o.column] : undefined, missing: o.missing, by: o.by || undefined,
     decimal: o.decimal, thousands: o.thousands || undefined,
+    timeFormat: o.timeFormat && o.timeFormat !== 'none' ? o.timeFormat : undefined, noTime: o.timeFormat === 'none',
   });
   const column = table.columns[0];
   let rows = [...table.values[column].keys()];
@@ -169,7 +172,8 @@ function render(vantrel, which = state.panels.map((p) => p.id)) {
     state.results[panel.id] = { function: info.name, values: { ...values }, output: rows ? rows.values : output, periods: rows?.periods ?? null };
     $(`#${panel.id} code`).textContent = commandLine(info, values, {
       column, names: table.header ? table.names : [], width: table.width, missing: state.options.missing,
-      decimal: state.options.decimal, thousands: state.options.thousands, by: table.by, file: state.file,
+      decimal: state.options.decimal, thousands: state.options.thousands, timeFormat: state.options.timeFormat,
+      by: table.by, file: state.file,
     });
     if (panel.heatmap) {
       const cycle = state.results.cycle?.function === 'dominant_cycle' && sameValues(state.results.cycle.values, values)
@@ -263,6 +267,7 @@ async function main() {
   bind('#missing', 'missing');
   bind('#decimal', 'decimal');
   bind('#thousands', 'thousands');
+  bind('#timeFormat', 'timeFormat');
   bind('#column', 'column');
   bind('#by', 'by', (v) => v || null);
   bind('#symbol', 'symbol');

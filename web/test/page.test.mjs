@@ -359,6 +359,20 @@ test('a newest-first file is computed oldest first and drawn in time order; deci
   checkAgainstNode(await results(page), 'Close', 'previous');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
     'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous --decimal , european.csv');
+  // Back to decimal points, which this file refuses again.
+  const failures = await page.evaluate(() => Number(document.body.dataset.failures ?? 0));
+  await page.select('#decimal', '.');
+  await page.waitForFunction((n) => Number(document.body.dataset.failures ?? 0) > n, {}, failures);
+
+  // Dates whose order depends on reading them day first or month first.
+  const slashes = ['Date,Close', ...rows.slice(0, 12).map((r, i) => `${String(12 - i).padStart(2, '0')}/${String(i + 1).padStart(2, '0')}/2020,${r[4]}`)].join('\n');
+  assert.match(await feedText(page, 'slashes.csv', slashes), /slashes\.csv: line 3: .*--time-format day-first or --time-format month-first/);
+  await choose(page, '#timeFormat', 'day-first');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /^slashes\.csv: 12 rows, column Close$/);
+  assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous --time-format day-first slashes.csv');
+  await choose(page, '#timeFormat', 'month-first');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /newest first in the file, computed and shown oldest first/);
   assert.deepEqual(errors, []);
   await page.close();
 });
