@@ -573,7 +573,10 @@ class Vantrel {
     // committed the same symbols in the same order to the same streams; a
     // bar of the same symbols as the last then costs one comparison per
     // symbol instead of a lookup.
-    let held = null; // { universe, symbols, version }
+    // The universe is named by a number, not held: a universe dropped after
+    // its last bar is still collected.
+    let held = null; // { universe: its id, symbols, version }
+    let universes = 0;
     const reserve = (count) => {
       if (count <= capacity) return;
       const wanted = Math.max(count, 2 * capacity, 64);
@@ -600,6 +603,7 @@ class Vantrel {
       #calls = 0;
       // Counts the changes of which symbols have streams.
       #version = 0;
+      #id = ++universes;
 
       /**
        * Streams of one function with one set of options, keyed by symbol:
@@ -762,7 +766,7 @@ class Vantrel {
         // every one a peek opened, is closed again below.
         const opened = [];
         reserve(count);
-        const known = held !== null && held.universe === this && held.version === this.#version && sameSymbols(held.symbols, symbols);
+        const known = held !== null && held.universe === this.#id && held.version === this.#version && sameSymbols(held.symbols, symbols);
         held = null;
         try {
           if (known) {
@@ -810,7 +814,7 @@ class Vantrel {
             if (opened.length) this.#version++;
             opened.splice(0, opened.length, ...opened.filter((i) => bad.has(i)));
           }
-          if (opened.length === 0) held = { universe: this, symbols: symbols.slice(), version: this.#version };
+          if (opened.length === 0) held = { universe: this.#id, symbols: symbols.slice(), version: this.#version };
           return { outputs, refused };
         } finally {
           for (const i of opened) {

@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 import { load, loadReference, packageDir, random, sameBits, seriesTable } from './support.mjs';
 
@@ -280,6 +282,26 @@ describe('universe arguments and memory', () => {
     universe.dispose();
     assert.equal(vantrel.heapInUse(), start);
   });
+});
+
+test('universes dropped without dispose have their streams closed once collected', async () => {
+  setFlagsFromString('--expose-gc');
+  const gc = runInNewContext('gc');
+  const settle = async (done) => {
+    for (let round = 0; round < 50 && !done(); ++round) {
+      gc();
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
+  let last = -1;
+  await settle(() => last === (last = vantrel.heapInUse()));
+  const start = vantrel.heapInUse();
+  (() => {
+    for (let i = 0; i < 50; ++i) new vantrel.Universe('dominant_cycle').update(new Map(Array.from({ length: 20 }, (_, k) => [`S${k}`, k])));
+  })();
+  assert.ok(vantrel.heapInUse() > start + 50 * 20 * 64, 'the streams took memory');
+  await settle(() => vantrel.heapInUse() === start);
+  assert.equal(vantrel.heapInUse(), start);
 });
 
 test('a scalar update gives the right bits after the module\'s memory grew under it', () => {
