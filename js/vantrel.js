@@ -17,6 +17,8 @@ const SCALES = ['input', 'band_limited', 'normalized', 'period', 'power', 'share
 // mallinfo() on wasm32: ten 4-byte counts; uordblks, the bytes in use, is the 8th.
 const MALLINFO_SIZE = 40;
 const MALLINFO_IN_USE = 28;
+// The module's largest memory (js/wasm/CMakeLists.txt: -sMAXIMUM_MEMORY).
+const MAXIMUM_MEMORY = 2 ** 31;
 
 const camel = (name) => name.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
 
@@ -103,6 +105,9 @@ class Vantrel {
   }
 
   #malloc(bytes) {
+    // malloc takes a 32-bit size: a larger one would wrap to a small block
+    // that the call then overruns. The memory holds at most 2 GB anyway.
+    if (!(bytes <= MAXIMUM_MEMORY)) throw new RangeError(`vantrel: out of WebAssembly memory (asked for ${bytes} bytes)`);
     const pointer = this.#e.malloc(Math.max(bytes, 1)) >>> 0;
     if (pointer === 0) throw new RangeError(`vantrel: out of WebAssembly memory (asked for ${bytes} bytes)`);
     return pointer;

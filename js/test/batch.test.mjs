@@ -185,6 +185,19 @@ describe('arguments outside the table', () => {
     rejects(() => vantrel.compute('bandpass', [1]), TypeError, /no function named bandpass/);
   });
 
+  test('a call larger than the memory can be is refused before anything is written, and the instance goes on', () => {
+    // 5.5 million rows of 199 powers: 4.4 GB, past what a 32-bit size holds.
+    const before = vantrel.heapInUse();
+    assert.throws(() => vantrel.cycleSpectrum(new Float32Array(5.5e6), { lower: 1, upper: 199, length: 0 }), /out of WebAssembly memory \(asked for 4400000012 bytes\)/);
+    const stream = new vantrel.CycleSpectrum({ lower: 1, upper: 199 });
+    assert.throws(() => stream.update(new Float32Array(5.5e6)), /out of WebAssembly memory/);
+    assert.equal(stream.samples, 0);
+    stream.dispose();
+    assert.equal(vantrel.heapInUse(), before);
+    const input = seriesTable()[1].values;
+    sameBits(assert, vantrel.dominantCycle(input), reference('dominant_cycle', input, [10, 48, 40]), 'after the refusal');
+  });
+
   test('a failed call takes nothing from the heap', () => {
     const before = vantrel.heapInUse();
     for (let i = 0; i < 100; ++i) {
