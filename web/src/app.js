@@ -145,13 +145,18 @@ function readTable() {
 
 function render(vantrel, which = state.panels.map((p) => p.id)) {
   if (state.text === null) return;
-  let read;
+  // The file is read again only when a reading option changed, not for a
+  // function's parameter.
+  const key = JSON.stringify([state.file, state.text.length, state.options]);
+  let read = state.read?.key === key ? state.read : null;
   try {
-    read = readTable();
+    read ??= { key, ...readTable() };
   } catch (error) {
+    state.read = null;
     fail(error.message);
     return;
   }
+  state.read = read;
   const { table, column, series, x } = read;
   state.table = table;
   state.series = series;
@@ -240,6 +245,7 @@ function updateChoices(table) {
 }
 
 function useText(vantrel, text, file) {
+  state.read = null;
   state.text = text;
   state.file = file;
   Object.assign(state.options, { column: null, by: null, symbol: null });
