@@ -23,6 +23,8 @@ for built in "$VANTREL_LIBRARY" "$dir/src/libvantrel_stream.so.1" "$VANTREL_TOOL
     "$VANTREL_REFERENCE_LIBRARY"; do
   [ -f "$built" ] || { echo "python: $built was not built"; exit 1; }
 done
+# The reference is only an oracle if its arithmetic is the written one.
+bash "$root/tests/check_code.sh" objdump "$VANTREL_REFERENCE_LIBRARY" || exit 1
 export MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
 
 log=$dir.pytest.log
