@@ -59,7 +59,8 @@ echo "python: skipped $skipped tests, $unexpected not on the allow-list"
 # unseen; their figures mean nothing here.
 benched=0
 for bench in "frame_threads.py --series 40 --samples 300 --threads 1,2 --repeats 1" \
-    "universe_update.py 200" "stream_update.py 2000" "call_cost.py 1000"; do
+    "universe_update.py 200" "stream_update.py 2000" "call_cost.py 1000" \
+    "by_symbol.py --symbols 20 --rows 100 --repeats 1"; do
   if "$python" "$root/python/bench/"$bench >"$dir.bench.log" 2>&1; then
     benched=$((benched + 1))
   else
@@ -67,8 +68,8 @@ for bench in "frame_threads.py --series 40 --samples 300 --threads 1,2 --repeats
     echo "python: python/bench/$bench failed"
   fi
 done
-echo "python: benchmarks run on small sizes: $benched of 4"
-[ $benched -eq 4 ] || exit 1
+echo "python: benchmarks run on small sizes: $benched of 5"
+[ $benched -eq 5 ] || exit 1
 
 pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT
