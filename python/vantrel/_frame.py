@@ -464,6 +464,22 @@ def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
 # from its first sample on.
 
 
+# Where each row stood before a shuffle: its partition and its place in it.
+_PARTITION, _ROW = "__vantrel_partition__", "__vantrel_row__"
+
+
+def _numbered(partition, partition_info=None):
+    number = partition_info["number"] if partition_info else 0
+    return partition.assign(**{_PARTITION: np.full(len(partition), number, dtype=np.int64),
+                               _ROW: np.arange(len(partition), dtype=np.int64)})
+
+
+def _in_order(partition, call, **options):
+    """A shuffled partition back in the rows' first order, then computed."""
+    ordered = partition.sort_values([_PARTITION, _ROW], kind="stable")
+    return call(ordered.drop(columns=[_PARTITION, _ROW]), **options)
+
+
 def _dask(function, x, values, missing, warmup, columns, by, dask):
     call = _batch_function(function)
     arguments = dict(zip((p.name for p in function.parameters), values))
@@ -473,16 +489,20 @@ def _dask(function, x, values, missing, warmup, columns, by, dask):
     elif columns is not None:
         raise TypeError("columns= chooses columns of a DataFrame; this is a Series")
     if by is None:
-        whole = x.repartition(npartitions=1)
-    else:
-        if not (isinstance(x, dask.DataFrame) and by in x.columns):
-            raise KeyError(f"by={by!r}: on a Dask DataFrame by= names a column")
-        # Every row of a group into the same partition, in its order.
-        whole = x.shuffle(on=by)
-        options["by"] = by
+        meta = call(x._meta, **arguments, **options)
+        return x.repartition(npartitions=1).map_partitions(call, **arguments, **options,
+                                                           meta=meta, enforce_metadata=False)
+    if not (isinstance(x, dask.DataFrame) and by in x.columns):
+        raise KeyError(f"by={by!r}: on a Dask DataFrame by= names a column")
+    options["by"] = by
     meta = call(x._meta, **arguments, **options)
-    return whole.map_partitions(call, **arguments, **options, meta=meta,
-                                enforce_metadata=False)
+    # Every row of a group into the same partition. A shuffle keeps the rows
+    # of a group together but not always in their order (the scheduler of
+    # threads appends them as tasks finish), so each row carries where it
+    # stood, and each partition is put back in that order before computing.
+    numbered = x.map_partitions(_numbered, meta=_numbered(x._meta))
+    return numbered.shuffle(on=by).map_partitions(
+        _in_order, call, **arguments, **options, meta=meta, enforce_metadata=False)
 
 
 def _batch_function(function):
