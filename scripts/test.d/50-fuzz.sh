@@ -1,5 +1,5 @@
-# libFuzzer targets, one per exported function and two for the stream
-# library, under AddressSanitizer and UndefinedBehaviorSanitizer. Each runs
+# libFuzzer targets, one per exported function, two for the stream
+# library and one for the tool's reader of --state files, under AddressSanitizer and UndefinedBehaviorSanitizer. Each runs
 # for a bounded time from the committed seed corpus (read only: new inputs go
 # to a scratch corpus in the build tree); any crash, sanitizer report or broken contract fails the stage and
 # leaves the input in build/ci/fuzz/artifacts.
@@ -13,7 +13,7 @@ cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 targets=(highpass super_smoother simple_predictor griffiths_predictor griffiths_dominant_cycle)
 # The stream library's two fuzzers, in every tree that builds the library.
 if cmake --build "$dir" --target help 2>/dev/null | grep -q 'fuzz_stream_load'; then
-  targets+=(stream_load stream_sequence)
+  targets+=(stream_load stream_sequence tool_state)
 else
   echo "fuzz: this tree has no stream library, so fuzz_stream_load and fuzz_stream_sequence are not built"
 fi
@@ -26,11 +26,13 @@ cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_}" >"$dir.build.lo
 checked() {
   if [ "$1" = stream_load ]; then
     sed -n 's/.*, \([0-9]*\) loaded and worked.*/\1/p' "$2" | tail -1
+  elif [ "$1" = tool_state ]; then
+    sed -n 's/.*, \([0-9]*\) decoded whole.*/\1/p' "$2" | tail -1
   else
     sed -n 's/.*computed entries \([0-9]*\).*/\1/p' "$2" | tail -1
   fi
 }
-tally() { grep -m1 -E '^(compared|loaded):' "$1"; }
+tally() { grep -m1 -E '^(compared|loaded|decoded):' "$1"; }
 
 failed=0
 for target in "${targets[@]}"; do

@@ -1,6 +1,9 @@
 # The vantrel tool on a large input: 10 million rows through a file and
 # through a pipe, checking that every row comes out, and printing the
-# throughput (a figure to watch, not a pass condition). The tool's behaviour
+# throughput (a figure to watch, not a pass condition); then a follower of a
+# growing file of a million rows of 500 symbols, killed with SIGKILL at 200
+# or more random moments and restarted from its state each time, whose
+# output must end byte for byte as an unbroken run's. The tool's behaviour
 # on small inputs is tested by ctest in the native stage.
 source "$(dirname "$0")/../lib.sh"
 set -euo pipefail
@@ -51,7 +54,17 @@ follow_seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }'
 check "follow: the rows of the whole-file run" cmp -s "$followed" <(head -n $((follow_rows + 1)) "$output")
 rm -f "$output" "$followed"
 
+crash_dir=$dir/follow-crash
+check "follow: killed 200 times, the output of an unbroken run" \
+  python3 "$root/tools/tests/follow_crash_test.py" "$tool" "$crash_dir"
+rm -rf "$crash_dir"
+
 echo "throughput, $rows rows ($((bytes / 1000000)) MB) highpass, file to file: $(rate "$file_seconds")"
+crash_dir=$dir/follow-crash
+check "follow: killed 200 times, the output of an unbroken run" \
+  python3 "$root/tools/tests/follow_crash_test.py" "$tool" "$crash_dir"
+rm -rf "$crash_dir"
+
 echo "throughput, $rows rows, standard input to a pipe: $(rate "$pipe_seconds")"
 echo "--follow, $follow_rows rows, one flushed row at a time: $(awk -v s="$follow_seconds" -v r=$follow_rows 'BEGIN { printf "%.2f s, %.0f thousand rows/s", s, r / s / 1e3 }')"
 echo "cli: $passes passed, $failures failed"

@@ -14,10 +14,12 @@ import json
 import math
 import os
 import select
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOL = None
@@ -34,6 +36,8 @@ SUBCOMMANDS = {
     "griffiths-predictor": ["--lower INT=10", "--upper INT=48", "--length INT=40",
                             "--steps-ahead INT=1"],
     "dominant-cycle": ["--lower INT=10", "--upper INT=48", "--length INT=40"],
+    "cycle-spectrum": ["--lower INT=10", "--upper INT=48", "--length INT=40"],
+    "cycle-dominance": ["--lower INT=10", "--upper INT=48", "--length INT=40"],
 }
 
 
@@ -286,7 +290,7 @@ class Help(unittest.TestCase):
         self.assertEqual((code, out), (2, ""))
         self.assertIn("unknown subcommand 'dominant_cycle'; the subcommands are highpass, "
                       "super-smoother, simple-predictor, griffiths-predictor, dominant-cycle, "
-                      "list, demo", err)
+                      "cycle-spectrum, cycle-dominance, list, demo", err)
 
     def test_options_and_defaults_are_the_tables(self):
         for function in table():
@@ -323,7 +327,9 @@ class Demo(unittest.TestCase):
         self.assertEqual(header[:3], ["sample", "period", "value"])
         self.assertEqual(len(lines), 1001)
         series = "\n".join(",".join(line.split(",")[:3]) for line in lines) + "\n"
-        for name in SUBCOMMANDS:
+        # Every subcommand of one value per sample; the spectrum's rows are wider.
+        self.assertEqual(header[3:], [name for name in SUBCOMMANDS if name != "cycle-spectrum"])
+        for name in header[3:]:
             with self.subTest(name=name):
                 column = header.index(name)
                 _, out, _ = run([name], series)
@@ -335,7 +341,9 @@ def close(process):
     """Ends a process started for a test, whatever state the test left it in."""
     process.kill()
     process.wait()
-    for stream in (process.stdin, process.stdout):
+    for stream in (process.stdin, process.stdout, process.stderr):
+        if stream is None:
+            continue
         try:
             stream.close()
         except OSError:  # a pipe the tool no longer reads
@@ -711,7 +719,9 @@ class List(unittest.TestCase):
                          ("warmup_fixed", ctypes.c_int), ("warmup_parameter", ctypes.c_int),
                          ("warmup_text", ctypes.c_char_p), ("ordered_low", ctypes.c_int),
                          ("ordered_high", ctypes.c_int), ("scale", ctypes.c_int),
-                         ("scale_text", ctypes.c_char_p)]
+                         ("scale_text", ctypes.c_char_p), ("output_width", ctypes.c_int),
+                         ("output_span_low", ctypes.c_int), ("output_span_high", ctypes.c_int),
+                         ("column_prefix", ctypes.c_char_p)]
 
     def library_table(self):
         path = os.environ.get("VANTREL_STREAM_LIBRARY")
@@ -730,11 +740,9 @@ class List(unittest.TestCase):
         return functions
 
     def test_json_holds_every_field_of_the_table(self):
-        # The entries with an export of vantrel.h; the others are not the
-        # tool's yet.
-        expected = [f for f in self.library_table() if f["batch_name"] is not None]
+        expected = self.library_table()
         listed = table()
-        self.assertEqual(len(listed), 5)
+        self.assertEqual(len(listed), 7)
         self.assertEqual(len(listed), len(expected))
         for index, (mine, theirs) in enumerate(zip(listed, expected)):
             with self.subTest(function=theirs["name"]):
@@ -750,7 +758,8 @@ class List(unittest.TestCase):
         code, out, _ = run(["list"])
         self.assertEqual(code, 0)
         for function in table():
-            self.assertIn("\n%s  (%s)\n" % (function["subcommand"], function["batch_name"]), out)
+            self.assertIn("\n%s  (%s)\n" % (function["subcommand"],
+                                             function["batch_name"] or "vantrel_run"), out)
             for p in function["parameters"]:
                 self.assertRegex(out, r"\n  %s +%d  " % (p["option"], p["default_value"]))
 
@@ -836,12 +845,275 @@ class Follow(ToolTestCase):
         self.assertEqual((code, out), (2, ""))
         self.assertIn("--missing propagate is not available with --follow", err)
 
+    def test_a_followed_file_grows_rotates_and_stops_cleanly(self):
+        path = os.path.join(self.dir, "live.csv")
+        rows = price_rows(120)
+        _, plain, _ = run(["highpass", "--missing", "previous"], "\n".join(rows) + "\n")
+        expected = plain.splitlines()
+        with open(path, "w") as f:
+            f.write("\n".join(rows[:41]) + "\n")
+        process = subprocess.Popen([TOOL, "highpass", "--missing", "previous", "--follow", path],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        pending = [b""]
+        try:
+            got = [self.read_line(process, pending) for _ in range(41)]
+            # Appended rows, one cut in the middle: only whole rows come out.
+            with open(path, "a") as f:
+                f.write("\n".join(rows[41:60]) + "\n" + rows[60][:5])
+            got += [self.read_line(process, pending) for _ in range(19)]
+            with open(path, "a") as f:
+                f.write(rows[60][5:] + "\n")
+            got.append(self.read_line(process, pending))
+            # Truncated and written again from its start, header first (as a
+            # log is rotated in place): the series goes on.
+            with open(path, "w") as f:
+                f.write(rows[0] + "\n" + "\n".join(rows[61:90]) + "\n")
+            got += [self.read_line(process, pending) for _ in range(29)]
+            # Replaced by another file.
+            with open(path + ".new", "w") as f:
+                f.write(rows[0] + "\n" + "\n".join(rows[90:]) + "\n" + "2024-12-31,1,2")
+            os.replace(path + ".new", path)
+            got += [self.read_line(process, pending) for _ in range(len(rows) - 90)]
+            self.assertEqual(got, expected)
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=self.TIMEOUT), 0)
+            rest = process.stdout.read()
+            self.assertEqual(pending[0] + rest, b"")  # the cut last row is not a row
+            self.assertEqual(process.stderr.read(), b"")
+        finally:
+            close(process)
+
+    def test_rows_in_a_burst_come_out_in_few_writes(self):
+        # The tool writes what it has once no further input waits: a burst
+        # of rows given in one write costs far fewer write() calls than rows,
+        # as the kernel's count of the process's write calls shows.
+        if not os.path.exists("/proc/self/io"):
+            self.skipTest("no /proc/PID/io to count write calls")
+        rows = price_rows(2000)
+        process = subprocess.Popen([TOOL, "highpass", "--missing", "previous", "--follow"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+
+        def writes():
+            with open("/proc/%d/io" % process.pid) as f:
+                return int(dict(line.split(": ") for line in f.read().splitlines())["syscw"])
+        try:
+            pending = [b""]
+            process.stdin.write((rows[0] + "\n" + rows[1] + "\n").encode())
+            self.read_line(process, pending)
+            self.read_line(process, pending)
+            before = writes()
+            process.stdin.write(("\n".join(rows[2:]) + "\n").encode())
+            for _ in rows[2:]:
+                self.read_line(process, pending)
+            burst = writes() - before
+            self.assertGreater(burst, 0)
+            self.assertLess(burst, 100)
+            # A lone row still comes out on its own.
+            process.stdin.write(b"2030-01-02,1,1,1,1,1,1\n")
+            self.assertTrue(self.read_line(process, pending).startswith("2030-01-02,"))
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=self.TIMEOUT), 0)
+        finally:
+            close(process)
+
     def test_what_follow_cannot_do(self):
         for args, message in [
                 (["highpass", "--period", "0", "--raw"], "the stream library refuses"),
                 (["highpass", "-o", "out.csv"], "redirect standard output instead")]:
             with self.subTest(args=args):
                 code, out, err = self.run_in_dir(args + ["--follow"], "close\n1\n")
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(message, err)
+                self.assertEqual(os.listdir(self.dir), [])
+
+
+def universe(rows=600, symbols=7, seed=3):
+    """A file of interleaved symbols with two price columns, one symbol with
+    fewer rows than a warm-up; oldest first."""
+    import random
+    rng = random.Random(seed)
+    lines = ["Symbol,Date,Open,Close"]
+    level = [50.0 + 10 * s for s in range(symbols)]
+    for i in range(rows):
+        s = rng.randrange(symbols)
+        level[s] += rng.random() - 0.5
+        lines.append("S%d,2024-01-01T00:%02d:%02d,%.3f,%.3f" % (
+            s, i // 60, i % 60, level[s] - 0.25, level[s]))
+    lines.append("LATE,2024-01-01T09:59:00,5,5")
+    return "\n".join(lines) + "\n"
+
+
+class Universe(ToolTestCase):
+    """--by and several columns: each symbol on its own, whatever its neighbours."""
+
+    def test_each_symbol_as_if_alone(self):
+        text = universe()
+        rows = text.splitlines()
+        for args in (["highpass", "--period", "9"], ["dominant-cycle"]):
+            with self.subTest(args=args):
+                code, out, err = run(args + ["--by", "Symbol", "--column", "Open,Close"], text)
+                self.assertEqual((code, err), (0, ""))
+                lines = out.splitlines()
+                name = args[0]
+                self.assertEqual(lines[0], rows[0] + ",%s_Open,%s_Close" % (name, name))
+                compared = 0
+                for symbol in sorted({row.split(",")[0] for row in rows[1:]}):
+                    mine = [i for i, row in enumerate(rows) if row.startswith(symbol + ",")]
+                    alone = "\n".join([rows[0]] + [rows[i] for i in mine]) + "\n"
+                    _, open_out, _ = run(args + ["--column", "Open"], alone)
+                    _, close_out, _ = run(args + ["--column", "Close"], alone)
+                    expected = [a.rsplit(",", 1)[1] + "," + b.rsplit(",", 1)[1]
+                                for a, b in zip(open_out.splitlines()[1:],
+                                                close_out.splitlines()[1:])]
+                    got = [",".join(lines[i].split(",")[-2:]) for i in mine]
+                    self.assertEqual(got, expected, symbol)
+                    compared += len(mine)
+                self.assertEqual(compared, len(rows) - 1)
+                # The symbol with one row has only its warm-up value.
+                self.assertEqual(lines[-1], rows[-1] + ",0,0")
+
+    def test_follow_gives_the_plain_run(self):
+        text = universe()
+        for args in (["griffiths-predictor"], ["super-smoother", "--missing", "previous"]):
+            with self.subTest(args=args):
+                args = args + ["--by", "Symbol", "-c", "Open", "-c", "Close"]
+                code, plain, err = run(args, text)
+                self.assertEqual((code, err), (0, ""))
+                code, followed, err = run(args + ["--follow"], text)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(followed, plain)
+
+    def test_result_names(self):
+        text = "Date,Open,Close\n2024-01-02,1,2\n"
+        cases = [
+            (["--column", "Open,Close"], "Date,Open,Close,highpass_Open,highpass_Close"),
+            (["-c", "Open", "-c", "Close", "--name", "hp"], "Date,Open,Close,hp_Open,hp_Close"),
+            (["-c", "Open", "-c", "Close", "--name", "a", "--name", "b"], "Date,Open,Close,a,b"),
+            (["-c", "2", "-c", "3"], "Date,Open,Close,highpass_Open,highpass_Close"),
+        ]
+        for args, header in cases:
+            with self.subTest(args=args):
+                code, out, err = run(["highpass"] + args, text)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines()[0], header)
+        for args, message in [
+                (["-c", "Open", "-c", "open"], "is chosen twice"),
+                (["-c", "Open,Close", "--name", "a", "--name", "b", "--name", "c"],
+                 "--name is given 3 times for 2 columns")]:
+            with self.subTest(args=args):
+                code, out, err = run(["highpass"] + args, text)
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(message, err)
+
+
+class State(ToolTestCase):
+    """--follow --state: a restart continues where the state stands."""
+
+    ARGS = ["highpass", "--period", "9", "--by", "Symbol", "--column", "Open,Close",
+            "--follow", "--state", "run.state", "--output", "out.csv"]
+
+    def files(self):
+        contents = {}
+        for name in sorted(os.listdir(self.dir)):
+            with open(os.path.join(self.dir, name), "rb") as f:
+                contents[name] = f.read()
+        return contents
+
+    def test_a_restart_continues_byte_for_byte(self):
+        text = universe()
+        rows = text.splitlines(keepends=True)
+        _, plain, _ = run(self.ARGS[:7], text)
+        # Standard input in three runs, each given the whole input so far;
+        # each skips the rows the state records as read.
+        for end, every in ((150, "7"), (420, "1000"), (len(rows), "1s")):
+            code, out, err = self.run_in_dir(self.ARGS + ["--checkpoint-every", every],
+                                             "".join(rows[:end]))
+            self.assertEqual((code, out, err), (0, "", ""))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def test_a_crash_before_the_rename_leaves_the_previous_state(self):
+        preload = os.environ.get("VANTREL_KILL_AT_RENAME_LIBRARY")
+        if not preload:
+            self.skipTest("no rename interposer in a sanitized build")
+        text = universe()
+        _, plain, _ = run(self.ARGS[:7], text)
+        env = dict(os.environ, LD_PRELOAD=preload, VANTREL_KILL_AT_RENAME="4")
+        process = subprocess.run([TOOL] + self.ARGS + ["--checkpoint-every", "100"],
+                                 input=text.encode(), capture_output=True, cwd=self.dir, env=env)
+        self.assertEqual(process.returncode, -9)
+        files = self.files()
+        # The fourth state was written whole, but never put in place.
+        self.assertIn("run.state.partial", files)
+        self.assertNotEqual(files["run.state"], files["run.state.partial"])
+        # Three checkpoints of 100 rows: the output holds more than the state
+        # records, and the restart cuts it back and writes it again.
+        self.assertGreater(len(files["out.csv"]), 0)
+        code, out, err = self.run_in_dir(self.ARGS + ["--checkpoint-every", "100"], text)
+        self.assertEqual((code, out, err), (0, "", ""))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def test_other_options_are_named_and_change_nothing(self):
+        text = universe(rows=50)
+        code, _, err = self.run_in_dir(self.ARGS, text)
+        self.assertEqual((code, err), (0, ""))
+        before = self.files()
+        for change, message in [
+                (["--period", "10"], "written by a run with --period 9, and this run has --period 10"),
+                (["--by", "Date"], "--by Symbol, and this run has --by Date"),
+                (["--column", "Close"], "--column Open,Close, and this run has --column Close"),
+                (["--decimal", ","], "--decimal ., and this run has --decimal ,")]:
+            with self.subTest(change=change):
+                args = list(self.ARGS)
+                if change[0] in args and change[0] != "--decimal":
+                    index = args.index(change[0])
+                    args[index + 1] = change[1]
+                else:
+                    args += change
+                code, out, err = self.run_in_dir(args, text)
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(message, err)
+                self.assertEqual(self.files(), before)
+        code, _, err = self.run_in_dir(["dominant-cycle"] + self.ARGS[3:], text)
+        self.assertEqual(code, 2)
+        self.assertIn("the subcommand highpass, and this run has the subcommand dominant-cycle", err)
+
+    def test_a_damaged_state_is_refused_and_left_alone(self):
+        text = universe(rows=50)
+        code, _, err = self.run_in_dir(self.ARGS, text)
+        self.assertEqual((code, err), (0, ""))
+        path = os.path.join(self.dir, "run.state")
+        with open(path, "rb") as f:
+            good = f.read()
+        damaged = [("truncated", good[:len(good) // 2], "is damaged"),
+                   ("one bit flipped", good[:40] + bytes([good[40] ^ 4]) + good[41:], "is damaged"),
+                   ("one byte more", good + b"\0", "is damaged"),
+                   ("foreign", b"date,close\n2024-01-02,5\n", "is not a state file"),
+                   ("empty", b"", "is not a state file"),
+                   ("a later format", good[:8] + b"\x09" + good[9:], "format version 9")]
+        for label, data, message in damaged:
+            with self.subTest(state=label):
+                with open(path, "wb") as f:
+                    f.write(data)
+                with open(os.path.join(self.dir, "out.csv"), "wb") as f:
+                    f.write(b"earlier\n")
+                before = self.files()
+                code, out, err = self.run_in_dir(self.ARGS, text)
+                self.assertEqual((code, out), (1, ""))
+                self.assertIn(message, err)
+                self.assertEqual(self.files(), before)
+
+    def test_what_state_needs(self):
+        for args, message in [
+                (["highpass", "--state", "s"], "--state keeps a --follow run's place"),
+                (["highpass", "--follow", "--checkpoint-every", "5"], "needs --state"),
+                (["highpass", "--follow", "--state", "s", "--checkpoint-every", "5m"],
+                 "--checkpoint-every 5m is neither"),
+                (["highpass", "--follow", "--state", "s", "--checkpoint-every", "0"],
+                 "--checkpoint-every 0 is neither")]:
+            with self.subTest(args=args):
+                code, out, err = self.run_in_dir(args, "close\n1\n")
                 self.assertEqual((code, out), (2, ""))
                 self.assertIn(message, err)
                 self.assertEqual(os.listdir(self.dir), [])

@@ -24,6 +24,7 @@
 #include "support/bits.h"
 #include "support/series.h"
 #include "vantrel.h"
+#include "vantrel_stream.h"
 
 namespace {
 
@@ -167,6 +168,59 @@ TEST(ToolRoundTrip, EveryFunctionMatchesADirectCallBitForBit) {
   // finite standard series plain and followed.
   EXPECT_GE(compared, (13 * 14 + 2 * 8 * 9) * 600);
   EXPECT_GE(followed, 8 * 9 * 600);
+}
+
+// The functions of rows wider than one value, and the dominance, as the
+// stream library's batch form gives them: every value of every row, plain
+// and followed, on the finite standard series.
+TEST(ToolRoundTrip, SpectrumColumnsAndDominanceMatchTheLibrary) {
+  const int parameters[] = {10, 20, 12};
+  const std::string input_path = "wide_input.csv";
+  const std::string output_path = "wide_output.csv";
+  long long compared = 0;
+  for (const testing_support::NamedSeries& input : testing_support::StandardSeries(400)) {
+    if (!AllFinite(input.values)) continue;
+    std::ofstream(input_path, std::ios::binary) << MakeInput(input.values);
+    const int n = static_cast<int>(input.values.size());
+    for (const int function : {VANTREL_FUNCTION_CYCLE_SPECTRUM, VANTREL_FUNCTION_CYCLE_DOMINANCE}) {
+      const int width = vantrel_output_width(function, parameters);
+      std::vector<float> expected(static_cast<std::size_t>(n) * width);
+      ASSERT_EQ(vantrel_run(function, parameters, input.values.data(), n, expected.data()),
+                VANTREL_OK);
+      std::string name = vantrel_function_info(function)->name;
+      std::replace(name.begin(), name.end(), '_', '-');
+      for (const char* mode : {" ", " --follow < "}) {
+        SCOPED_TRACE(input.name + ": " + name + mode);
+        const std::string command = std::string(VANTREL_TOOL) + " " + name +
+                                    " --lower 10 --upper 20 --length 12" + mode + input_path +
+                                    " > " + output_path;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::vector<std::string> lines = Lines(ReadFile(output_path));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(n) + 1);
+        const std::string header_end = width == 1 ? "," + name : ",power_10,power_11";
+        ASSERT_NE(lines[0].find(header_end), std::string::npos) << lines[0];
+        std::vector<float> actual;
+        for (int i = 0; i < n; ++i) {
+          const std::string& line = lines[i + 1];
+          // The cells after the input's two columns, whose first is quoted.
+          std::size_t at = line.find("\",") + 2;
+          at = line.find(',', at) + 1;
+          for (int j = 0; j < width; ++j) {
+            const std::size_t end = j + 1 < width ? line.find(',', at) : line.size();
+            float value;
+            const std::from_chars_result r =
+                std::from_chars(line.data() + at, line.data() + end, value);
+            ASSERT_TRUE(r.ec == std::errc() && r.ptr == line.data() + end) << line;
+            actual.push_back(value);
+            at = end + 1;
+          }
+        }
+        EXPECT_TRUE(SeriesMatch(expected, actual));
+        compared += static_cast<long long>(actual.size());
+      }
+    }
+  }
+  EXPECT_GE(compared, 2LL * 5 * 400 * 12);
 }
 
 // The formatter over a spread of all 2^32 bit patterns: the shortest text of

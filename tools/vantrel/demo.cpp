@@ -16,12 +16,17 @@ constexpr int kTableStep = 50;
 
 void RunDemo(bool csv, OutputFile& out) {
   const DemoSeries series = MakeDemoSeries();
-  std::vector<std::vector<float>> results;
+  // The functions of one value per sample, by table index; a row of many
+  // values (the spectrum) has no place in the demo's columns.
+  std::vector<std::vector<float>> results(AllFunctions().size());
+  std::vector<const Function*> shown;
   for (const Function& f : AllFunctions()) {
+    if (OutputWidth(f, Defaults(f)) != 1) continue;
+    shown.push_back(&f);
     std::vector<float> result(series.values.size());
     Compute(f, Defaults(f), series.values.data(), static_cast<int>(series.values.size()),
             result.data());
-    results.push_back(std::move(result));
+    results[static_cast<std::size_t>(f.index)] = std::move(result);
   }
   const auto column = [&](VantrelFunction function) -> const std::vector<float>& {
     return results[static_cast<std::size_t>(function)];
@@ -30,18 +35,18 @@ void RunDemo(bool csv, OutputFile& out) {
 
   if (csv) {
     std::string header = "sample,period,value";
-    for (const Function& f : AllFunctions()) header += "," + f.subcommand;
+    for (const Function* f : shown) header += "," + f->subcommand;
     out.Write(header + "\n");
     for (std::size_t i = 0; i < series.values.size(); ++i) {
-      char line[32 + 7 * kMaxFloatText];
-      char* end = line + std::snprintf(line, 40, "%zu,%.2f,", i, series.periods[i]);
-      end = FormatFloat(series.values[i], end);
-      for (const std::vector<float>& result : results) {
-        *end++ = ',';
-        end = FormatFloat(result[i], end);
+      char cell[40 + kMaxFloatText];
+      char* end = cell + std::snprintf(cell, 40, "%zu,%.2f,", i, series.periods[i]);
+      std::string line(cell, FormatFloat(series.values[i], end));
+      for (const Function* f : shown) {
+        line += ',';
+        line.append(cell, FormatFloat(results[static_cast<std::size_t>(f->index)][i], cell));
       }
-      *end++ = '\n';
-      out.Write(std::string_view(line, static_cast<std::size_t>(end - line)));
+      line += '\n';
+      out.Write(line);
     }
     return;
   }

@@ -1,11 +1,6 @@
 // Row by row through the stream library: one stream per symbol and value
 // column, each row's results written as soon as no further input is
 // waiting, and with --state a saved place to resume from after any crash.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +10,7 @@
 
 #include "float_text.h"
 #include "line_reader.h"
+#include "platform_io.h"
 #include "run_series.h"
 #include "state_file.h"
 #include "time_order.h"
@@ -22,34 +18,6 @@
 
 namespace vantrel_cli {
 namespace {
-
-// SIGINT and SIGTERM end a follower cleanly: the handler only writes to a
-// pipe that the reader waits on beside its input.
-int g_stop_pipe[2] = {-1, -1};
-
-extern "C" void OnStopSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(g_stop_pipe[1], &byte, 1);
-  errno = saved;
-}
-
-int StopPipe() {
-  if (g_stop_pipe[0] >= 0) return g_stop_pipe[0];
-  if (::pipe(g_stop_pipe) != 0) {
-    throw InputError(std::string("cannot make a pipe for signals: ") + std::strerror(errno));
-  }
-  for (int fd : g_stop_pipe) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  return g_stop_pipe[0];
-}
 
 struct StreamCloser {
   void operator()(VantrelStream* stream) const { vantrel_close(stream); }
@@ -72,25 +40,21 @@ class Output {
  public:
   Output(int fd, std::string name) : fd_(fd), name_(std::move(name)) { buffer_.reserve(kSize); }
   ~Output() {
-    if (fd_ > 2) ::close(fd_);
+    if (fd_ > 2) io::Close(fd_);
   }
   void Write(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() >= kSize) Flush();
   }
   void Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) throw InputError("cannot write " + name_ + ": " + std::strerror(errno));
-      done += static_cast<std::size_t>(wrote);
+    if (!io::WriteAll(fd_, buffer_.data(), buffer_.size())) {
+      throw InputError("cannot write " + name_ + ": " + std::strerror(errno));
     }
     written_ += buffer_.size();
     buffer_.clear();
   }
   void Sync() {
-    if (fd_ > 2 && ::fsync(fd_) != 0) {
+    if (fd_ > 2 && !io::SyncFile(fd_)) {
       throw InputError("cannot flush " + name_ + " to disk: " + std::strerror(errno));
     }
   }
@@ -166,10 +130,10 @@ class Follower {
     const bool from_stdin = data_.input.empty() || data_.input == "-";
     int fd = 0;
     if (!from_stdin) {
-      fd = ::open(data_.input.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = io::OpenRead(data_.input);
       if (fd < 0) throw InputError("cannot open '" + data_.input + "': " + std::strerror(errno));
     }
-    const int stop = StopPipe();
+    const int stop = io::StopDescriptor();
     LineReader reader(fd, name_, from_stdin ? "" : data_.input);
     reader.StopOn(stop);
     reader_ = &reader;
@@ -205,21 +169,18 @@ class Follower {
     if (!ReadStateFile(data_.state, bytes)) return false;
     saved = DecodeState(bytes, data_.state);
     const auto wanted = RunOptions(function_, parameters_, data_);
-    if (saved.options.size() != wanted.size()) {
-      throw InputError("the state file '" + data_.state + "' was written by a run of other "
-                       "options; remove it to start afresh");
-    }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (saved.options[i].first != wanted[i].first) {
-        throw InputError("the state file '" + data_.state + "' was written by a run of other "
-                         "options; remove it to start afresh");
-      }
+    for (std::size_t i = 0; i < wanted.size() && i < saved.options.size(); ++i) {
+      if (saved.options[i].first != wanted[i].first) break;
       if (saved.options[i].second != wanted[i].second) {
         throw UsageError("the state file '" + data_.state + "' was written by a run with " +
                          Shown(saved.options[i].first, saved.options[i].second) +
                          ", and this run has " + Shown(wanted[i].first, wanted[i].second) +
                          "; run with the same options, or remove the state file to start afresh");
       }
+    }
+    if (saved.options != wanted) {
+      throw InputError("the state file '" + data_.state + "' was written by a run of other "
+                       "options; remove it to start afresh");
     }
     return true;
   }
@@ -232,27 +193,25 @@ class Follower {
     }
     const std::string shown = "'" + data_.output + "'";
     if (!saved) {
-      const int fd = ::open(data_.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int fd = io::OpenWrite(data_.output, true);
       if (fd < 0) throw InputError("cannot create " + shown + ": " + std::strerror(errno));
       output_ = std::make_unique<Output>(fd, shown);
       return;
     }
-    const int fd = ::open(data_.output.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = io::OpenWrite(data_.output, false);
     if (fd < 0) {
       throw InputError("cannot open " + shown + ", which the state file '" + data_.state +
                        "' continues: " + std::strerror(errno));
     }
     output_ = std::make_unique<Output>(fd, shown);
-    struct stat info;
-    if (::fstat(fd, &info) != 0 ||
-        static_cast<unsigned long long>(info.st_size) < saved->output_length) {
+    io::FileInfo info;
+    if (!io::InfoOf(fd, info) || info.size < saved->output_length) {
       throw InputError(shown + " is shorter than the " + std::to_string(saved->output_length) +
                        " bytes the state file '" + data_.state + "' records as written");
     }
     // Rows written after the last checkpoint are written again, from the
     // same state: cut back to where it stood.
-    if (::ftruncate(fd, static_cast<off_t>(saved->output_length)) != 0 ||
-        ::lseek(fd, 0, SEEK_END) < 0) {
+    if (!io::Truncate(fd, saved->output_length) || !io::SeekEnd(fd)) {
       throw InputError("cannot cut " + shown + " back to " +
                        std::to_string(saved->output_length) + " bytes: " + std::strerror(errno));
     }

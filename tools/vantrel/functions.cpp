@@ -4,28 +4,9 @@
 #include <stdexcept>
 
 #include "tool_error.h"
-#include "vantrel.h"
 
 namespace vantrel_cli {
 namespace {
-
-// The batch call of each table index takes the table's parameters in order;
-// this is their count, so that a table that grows or reorders fails loudly
-// here instead of calling the library with the wrong arguments.
-int BatchParameterCount(int index) {
-  switch (index) {
-    case VANTREL_FUNCTION_HIGHPASS:
-    case VANTREL_FUNCTION_SUPER_SMOOTHER:
-      return 1;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR:
-      return 0;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
-      return 4;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      return 3;
-  }
-  return -1;
-}
 
 std::string Dashes(const char* name) {
   std::string text = name;
@@ -43,13 +24,10 @@ const std::vector<Function>& AllFunctions() {
     const int count = vantrel_function_count();
     for (int i = 0; i < count; ++i) {
       const VantrelFunctionInfo* info = vantrel_function_info(i);
-      // Entries without a vantrel.h export (their rows come from
-      // vantrel_run) are not this tool's yet.
-      if (info != nullptr && info->batch_name == nullptr) continue;
-      if (info == nullptr || info->parameter_count != BatchParameterCount(i) ||
+      if (info == nullptr || info->parameter_count < 0 ||
           info->parameter_count > VANTREL_MAX_PARAMETERS) {
         throw std::logic_error("the function table's entry " + std::to_string(i) +
-                               " is not a batch function this tool knows");
+                               " is not one this tool can offer");
       }
       all.push_back({i, info, Dashes(info->name)});
     }
@@ -117,41 +95,34 @@ void CheckParameters(const Function& function, const ParameterValues& values, bo
   }
 }
 
-int OutputWidth(const Function&, const ParameterValues&) { return 1; }
-
-std::vector<std::string> RowValueNames(const Function& function, const ParameterValues& values) {
-  return std::vector<std::string>(static_cast<std::size_t>(OutputWidth(function, values)), "");
+int OutputWidth(const Function& function, const ParameterValues& values) {
+  return vantrel_output_width(function.index, values.data());
 }
 
-void Compute(const Function& function, const ParameterValues& p, const float* in, int count,
-             float* out) {
-  switch (function.index) {
-    case VANTREL_FUNCTION_HIGHPASS:
-      Highpass(in, p[0], count, out);
-      break;
-    case VANTREL_FUNCTION_SUPER_SMOOTHER:
-      SuperSmoother(in, p[0], count, out);
-      break;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR:
-      SimplePredictor(in, count, out);
-      break;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
-      GriffithsPredictor(in, p[0], p[1], p[2], p[3], count, out);
-      break;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      GriffithsDominantCycle(in, p[0], p[1], p[2], count, out);
-      break;
+std::vector<std::string> RowValueNames(const Function& function, const ParameterValues& values) {
+  const VantrelFunctionInfo& info = *function.info;
+  const int width = OutputWidth(function, values);
+  if (info.column_prefix == nullptr || info.output_span_low < 0 || info.output_span_high < 0) {
+    return std::vector<std::string>(static_cast<std::size_t>(width), "");
+  }
+  std::vector<std::string> names;
+  const int low = values[info.output_span_low];
+  for (int i = 0; i < width; ++i) names.push_back(info.column_prefix + std::to_string(low + i));
+  return names;
+}
+
+void Compute(const Function& function, const ParameterValues& values, const float* input,
+             int count, float* output) {
+  if (OutputWidth(function, values) == 0) return;  // nothing scanned: rows of no values
+  const VantrelStatus status = vantrel_run(function.index, values.data(), input, count, output);
+  if (status != VANTREL_OK) {
+    throw InputError(std::string("the computation failed: ") + vantrel_status_text(status));
   }
 }
 
 VantrelStatus UpdateEach(VantrelStream* const* streams, const float* samples, int count,
                          float* outputs, VantrelStatus* statuses) {
-  VantrelStatus first = VANTREL_OK;
-  for (int i = 0; i < count; ++i) {
-    statuses[i] = vantrel_update(streams[i], &samples[i], 1, &outputs[i]);
-    if (statuses[i] != VANTREL_OK && first == VANTREL_OK) first = statuses[i];
-  }
-  return first;
+  return vantrel_update_each(streams, samples, count, outputs, statuses);
 }
 
 }  // namespace vantrel_cli

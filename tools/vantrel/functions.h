@@ -21,8 +21,8 @@ struct Function {
   std::string subcommand;  // the table name with '-' for '_'
 };
 
-// Every function of the table, in its order. Throws std::logic_error if the
-// table describes a function whose batch call the tool does not know.
+// Every function of the table, in its order. Throws std::logic_error for an
+// entry of more parameters than the library takes.
 const std::vector<Function>& AllFunctions();
 
 // "--" and the parameter's name with '-' for '_': "--steps-ahead".
@@ -48,8 +48,9 @@ int OutputWidth(const Function& function, const ParameterValues& values);
 // after the function), else the table's prefix and each period ("power_10").
 std::vector<std::string> RowValueNames(const Function& function, const ParameterValues& values);
 
-// input[0 .. count-1] through the batch computation into output[0 .. count x
-// width - 1], row-major.
+// input[0 .. count-1] through the stream library's batch form (vantrel_run)
+// into output[0 .. count x width - 1], row-major. Throws InputError when the
+// library cannot compute it (out of memory).
 void Compute(const Function& function, const ParameterValues& values, const float* input,
              int count, float* output);
 

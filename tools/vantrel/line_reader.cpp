@@ -1,13 +1,9 @@
 #include "line_reader.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "platform_io.h"
 #include "tool_error.h"
 
 namespace vantrel_cli {
@@ -32,7 +28,7 @@ LineReader::LineReader(int fd, std::string name, std::string follow_path)
     : fd_(fd), name_(std::move(name)), follow_path_(std::move(follow_path)) {}
 
 LineReader::~LineReader() {
-  if (!follow_path_.empty() && fd_ >= 0) ::close(fd_);
+  if (!follow_path_.empty() && fd_ >= 0) io::Close(fd_);
 }
 
 bool LineReader::TakeLine(std::string_view& line, bool at_end) {
@@ -76,37 +72,27 @@ bool LineReader::Next(std::string_view& line) {
 // Waits until the input (a pipe) is readable, or `timeout_ms` passes (a
 // followed file); false when the stop descriptor became readable first.
 bool LineReader::Wait(int timeout_ms) {
-  const bool follow = !follow_path_.empty();
-  pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
-  const nfds_t count = follow ? 1 : 2;
-  for (;;) {
-    const int ready = ::poll(fds, count, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throw InputError("cannot wait for '" + name_ + "': " + std::strerror(errno));
-    if (fds[0].revents != 0) {
-      stopped_ = true;
-      return false;
-    }
-    return true;
-  }
+  const int ready = io::Wait(follow_path_.empty() ? fd_ : -1, stop_fd_, timeout_ms);
+  if (ready < 0) throw InputError("cannot wait for '" + name_ + "': " + std::strerror(errno));
+  if (ready == 0) stopped_ = true;
+  return ready == 1;
 }
 
 bool LineReader::Reopened() {
-  struct stat now, open_file;
-  if (::stat(follow_path_.c_str(), &now) != 0) return false;  // removed: wait for it
-  if (::fstat(fd_, &open_file) != 0) {
+  io::FileInfo now, open_file;
+  if (!io::InfoOf(follow_path_, now)) return false;  // removed: wait for it
+  if (!io::InfoOf(fd_, open_file)) {
     throw InputError("cannot read '" + name_ + "': " + std::strerror(errno));
   }
-  const bool replaced = now.st_ino != open_file.st_ino || now.st_dev != open_file.st_dev;
-  const bool truncated = !replaced && static_cast<unsigned long long>(open_file.st_size) <
-                                          file_offset_;
+  const bool replaced = now.inode != open_file.inode || now.device != open_file.device;
+  const bool truncated = !replaced && open_file.size < file_offset_;
   if (!replaced && !truncated) return false;
   if (replaced) {
-    const int fd = ::open(follow_path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = io::OpenRead(follow_path_);
     if (fd < 0) return false;  // between a rename and a create: wait
-    ::close(fd_);
+    io::Close(fd_);
     fd_ = fd;
-  } else if (::lseek(fd_, 0, SEEK_SET) != 0) {
+  } else if (!io::Seek(fd_, 0)) {
     throw InputError("cannot reread '" + name_ + "': " + std::strerror(errno));
   }
   buffer_.clear();
@@ -129,24 +115,19 @@ bool LineReader::Fill() {
   for (;;) {
     if (!follow) {
       // Nothing waiting on the pipe: write out what there is, then wait.
-      pollfd now = {fd_, POLLIN, 0};
-      if (::poll(&now, 1, 0) <= 0) {
+      if (!io::InputWaiting(fd_)) {
         if (idle_) idle_();
         if (!Wait(-1)) return false;
       }
-    } else if (stop_fd_ >= 0) {
-      pollfd stop = {stop_fd_, POLLIN, 0};
-      if (::poll(&stop, 1, 0) > 0) {
-        stopped_ = true;
-        return false;
-      }
+    } else if (io::Stopped(stop_fd_)) {
+      stopped_ = true;
+      return false;
     }
     const std::size_t used = buffer_.size();
     buffer_.resize(used + kChunk);
-    const ssize_t got = ::read(fd_, &buffer_[used], kChunk);
+    const long long got = io::Read(fd_, &buffer_[used], kChunk);
     if (got < 0) {
       buffer_.resize(used);
-      if (errno == EINTR) continue;
       throw InputError("cannot read '" + name_ + "': " + std::strerror(errno));
     }
     buffer_.resize(used + static_cast<std::size_t>(got));
@@ -166,14 +147,14 @@ bool LineReader::Fill() {
 void LineReader::Resume(unsigned long long offset, long long lines) {
   if (fd_ < 0) return;
   at_start_ = offset == 0 && lines == 0;
-  struct stat info;
-  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (static_cast<unsigned long long>(info.st_size) < offset) {
-      throw InputError("'" + name_ + "' holds " + std::to_string(info.st_size) +
+  io::FileInfo info;
+  if (io::InfoOf(fd_, info) && info.regular) {
+    if (info.size < offset) {
+      throw InputError("'" + name_ + "' holds " + std::to_string(info.size) +
                        " bytes, fewer than the " + std::to_string(offset) +
                        " the state records as read: it is not the file the state belongs to");
     }
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (!io::Seek(fd_, offset)) {
       throw InputError("cannot seek in '" + name_ + "': " + std::strerror(errno));
     }
     file_offset_ = offset_ = offset;

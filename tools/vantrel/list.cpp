@@ -83,7 +83,11 @@ void WriteJson(OutputFile& out) {
     text += "      \"ordered_high\": " + std::to_string(info.ordered_high) + ",\n";
     text += "      \"scale\": " + std::to_string(static_cast<int>(info.scale)) + ",\n";
     text += "      \"scale_name\": " + Json(ScaleName(info.scale)) + ",\n";
-    text += "      \"scale_text\": " + Json(info.scale_text) + "\n";
+    text += "      \"scale_text\": " + Json(info.scale_text) + ",\n";
+    text += "      \"output_width\": " + std::to_string(info.output_width) + ",\n";
+    text += "      \"output_span_low\": " + std::to_string(info.output_span_low) + ",\n";
+    text += "      \"output_span_high\": " + std::to_string(info.output_span_high) + ",\n";
+    text += "      \"column_prefix\": " + Json(info.column_prefix) + "\n";
     text += "    }";
     out.Write(text);
   }
@@ -97,7 +101,8 @@ void WriteTable(OutputFile& out) {
       "library's own result for them.\n");
   for (const Function& f : AllFunctions()) {
     const VantrelFunctionInfo& info = *f.info;
-    out.Write("\n" + f.subcommand + "  (" + info.batch_name + ")\n  " + info.summary + "\n");
+    out.Write("\n" + f.subcommand + "  (" + (info.batch_name ? info.batch_name : "vantrel_run") +
+              ")\n  " + info.summary + "\n");
     char line[512];
     if (info.parameter_count > 0) {
       std::snprintf(line, sizeof line, "  %-14s %7s  %-12s %-12s %s\n", "option", "default",

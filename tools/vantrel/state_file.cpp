@@ -1,13 +1,10 @@
 #include "state_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "platform_io.h"
 #include "tool_error.h"
 
 namespace vantrel_cli {
@@ -211,11 +208,15 @@ std::string EncodeState(const FollowState& state) {
     }
     payload.I64(s.last_line);
   }
+  return SealState(payload.out());
+}
+
+std::string SealState(std::string_view payload) {
   Encoder file;
   file.out().append(kMagic, sizeof kMagic);
   file.U32(kVersion);
-  file.U64(payload.out().size());
-  file.out() += payload.out();
+  file.U64(payload.size());
+  file.out() += payload;
   file.U32(Crc32(file.out()));
   return std::move(file.out());
 }
@@ -281,7 +282,7 @@ FollowState DecodeState(std::string_view bytes, const std::string& name) {
 }
 
 bool ReadStateFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = io::OpenRead(path);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     throw InputError("cannot open the state file '" + path + "': " + std::strerror(errno));
@@ -289,48 +290,34 @@ bool ReadStateFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
+    const long long got = io::Read(fd, chunk, sizeof chunk);
     if (got < 0) {
       const int error = errno;
-      ::close(fd);
+      io::Close(fd);
       throw InputError("cannot read the state file '" + path + "': " + std::strerror(error));
     }
     if (got == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  io::Close(fd);
   return true;
 }
 
 void WriteStateAtomically(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".partial";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = io::OpenWrite(temporary, true);
   if (fd < 0) Failed("create", temporary);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) {
-      ::close(fd);
-      Failed("write", temporary);
-    }
-    done += static_cast<std::size_t>(wrote);
+  if (!io::WriteAll(fd, bytes.data(), bytes.size())) {
+    io::Close(fd);
+    Failed("write", temporary);
   }
-  if (::fsync(fd) != 0) {
-    ::close(fd);
+  if (!io::SyncFile(fd)) {
+    io::Close(fd);
     Failed("flush", temporary);
   }
-  if (::close(fd) != 0) Failed("close", temporary);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) Failed("rename over", path);
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) Failed("open the directory", directory);
-  const bool synced = ::fsync(dir) == 0;
-  ::close(dir);
-  if (!synced) Failed("flush the directory", directory);
+  io::Close(fd);
+  if (!io::Replace(temporary, path)) Failed("rename over", path);
+  if (!io::SyncDirectoryOf(path)) Failed("flush the directory of", path);
 }
 
 }  // namespace vantrel_cli

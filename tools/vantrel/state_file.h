@@ -41,6 +41,9 @@ struct FollowState {
 
 std::string EncodeState(const FollowState& state);
 
+// A payload framed as a state file: magic, version, length, checksum.
+std::string SealState(std::string_view payload);
+
 // Throws InputError naming `name` for anything but a whole state of this
 // format: a wrong magic or version, a bad checksum, a truncation, fields out
 // of range. The stream states inside are checked by loading them.
