@@ -72,10 +72,10 @@ def test_the_tool_lists_the_table():
     if isinstance(listed, dict):
         listed = listed["functions"]
     by_name = {entry["name"].replace("-", "_"): entry for entry in listed}
-    # The tool has a subcommand for every entry of the table, with an export
-    # of vantrel.h or without one (the dominant cycle's powers).
-    assert sorted(by_name) == sorted(function.name for function in TABLE)
-    for function in TABLE:
+    # The tool has a subcommand for every function of the table.
+    exported = list(TABLE)
+    assert sorted(by_name) == sorted(function.name for function in exported)
+    for function in exported:
         parameters = {p["name"].replace("-", "_"): p for p in by_name[function.name]["parameters"]}
         assert list(parameters) == [p.name for p in function.parameters], function.name
         for parameter in function.parameters:
