@@ -1032,6 +1032,51 @@ class State(ToolTestCase):
         with open(os.path.join(self.dir, "out.csv")) as f:
             self.assertEqual(f.read(), plain)
 
+    def test_one_stream_without_by(self):
+        rows = price_rows(300)
+        args = ["dominant-cycle", "--missing", "previous", "--follow", "--state", "s",
+                "--output", "out.csv", "--checkpoint-every", "50"]
+        _, plain, _ = run(args[:3], "\n".join(rows) + "\n")
+        for end in (120, len(rows)):
+            code, out, err = self.run_in_dir(args, "\n".join(rows[:end]) + "\n")
+            self.assertEqual((code, out, err), (0, "", ""))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def stop_follower(self, args, path, rows):
+        """Follows path until its output holds `rows` lines, then SIGTERM."""
+        process = subprocess.Popen([TOOL] + args + ["--follow", path], cwd=self.dir)
+        output = os.path.join(self.dir, "out.csv")
+        deadline = time.time() + 20
+        try:
+            while time.time() < deadline:
+                if os.path.exists(output):
+                    with open(output) as f:
+                        if f.read().count("\n") >= rows:
+                            break
+                time.sleep(0.02)
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=20), 0)
+        finally:
+            process.kill()
+            process.wait()
+
+    def test_a_file_replaced_while_stopped_is_read_from_its_start(self):
+        rows = universe(rows=200).splitlines()
+        args = self.ARGS[:7] + ["--state", "run.state", "--output", "out.csv"]
+        _, plain, _ = run(self.ARGS[:7], "\n".join(rows) + "\n")
+        live = os.path.join(self.dir, "live.csv")
+        with open(live, "w") as f:
+            f.write("\n".join(rows[:120]) + "\n")
+        self.stop_follower(args, live, 120)
+        # Rotated while no follower ran: the new file holds the later rows.
+        with open(live + ".new", "w") as f:
+            f.write("\n".join([rows[0]] + rows[120:]) + "\n")
+        os.replace(live + ".new", live)
+        self.stop_follower(args, live, len(rows))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
     def test_a_crash_before_the_rename_leaves_the_previous_state(self):
         preload = os.environ.get("VANTREL_KILL_AT_RENAME_LIBRARY")
         if not preload:

@@ -256,7 +256,8 @@ class Follower {
       throw InputError("the state file '" + data_.state + "' names a symbol twice; it is left "
                        "as it is");
     }
-    reader_->Resume(saved.input_offset, saved.input_lines);
+    reader_->Resume(saved.input_offset, saved.input_lines, saved.input_device,
+                    saved.input_inode);
   }
 
   // Reads the first rows and writes the header; false when the input is
@@ -440,6 +441,7 @@ class Follower {
     state.header_line = header_line_;
     state.input_offset = reader_->offset();
     state.input_lines = reader_->number();
+    reader_->Identity(state.input_device, state.input_inode);
     state.output_length = output_->written();
     state.series.reserve(series_.size());
     for (const Series& series : series_) {

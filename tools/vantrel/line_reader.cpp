@@ -1,6 +1,7 @@
 #include "line_reader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform_io.h"
@@ -144,11 +145,31 @@ bool LineReader::Fill() {
   }
 }
 
-void LineReader::Resume(unsigned long long offset, long long lines) {
+void LineReader::Identity(unsigned long long& device, unsigned long long& inode) const {
+  io::FileInfo info;
+  device = inode = 0;
+  if (fd_ >= 0 && io::InfoOf(fd_, info) && info.regular) {
+    device = info.device;
+    inode = info.inode;
+  }
+}
+
+void LineReader::Resume(unsigned long long offset, long long lines, unsigned long long device,
+                        unsigned long long inode) {
   if (fd_ < 0) return;
   at_start_ = offset == 0 && lines == 0;
   io::FileInfo info;
-  if (io::InfoOf(fd_, info) && info.regular) {
+  const bool known = io::InfoOf(fd_, info);
+  if (known && info.regular && !follow_path_.empty() && (device != 0 || inode != 0) &&
+      (info.device != device || info.inode != inode)) {
+    std::fprintf(stderr, "vantrel: '%s' was replaced since the state was written; it is read "
+                 "from its start\n", name_.c_str());
+    at_start_ = true;
+    restarted_ = true;
+    check_header_ = !header_.empty();
+    return;
+  }
+  if (known && info.regular) {
     if (info.size < offset) {
       throw InputError("'" + name_ + "' holds " + std::to_string(info.size) +
                        " bytes, fewer than the " + std::to_string(offset) +

@@ -47,9 +47,13 @@ class LineReader {
   void SkipRepeated(std::string header) { header_ = std::move(header); }
 
   // Continue a run: at a byte offset (a file) with its line count, or after
-  // `lines` physical lines (a pipe). Throws InputError if the input is
-  // shorter.
-  void Resume(unsigned long long offset, long long lines);
+  // `lines` physical lines (a pipe). A followed file that is no longer the
+  // one of `device` and `inode` (both 0: not known) was replaced meanwhile,
+  // and is read from its start. Throws InputError if the input is shorter.
+  void Resume(unsigned long long offset, long long lines, unsigned long long device,
+              unsigned long long inode);
+  // The open file's identity, (0, 0) where there is none.
+  void Identity(unsigned long long& device, unsigned long long& inode) const;
 
  private:
   bool Fill();  // more bytes into buffer_; false at the end or when stopped
