@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_cases.h"
+#include "floors.h"
 
 namespace vantrel_bench {
 
@@ -26,10 +27,13 @@ class SideBySide {
   }
 
   void Print(const std::vector<BenchCase>& cases, double clock_ghz) const {
+    const Machine machine = MeasureMachine(clock_ghz);
     std::printf("\nMedians per computed sample");
     if (clock_ghz > 0) std::printf(", clock %.3f GHz (dependent integer-add chain)", clock_ghz);
-    std::printf("\n%-46s %14s %14s %10s %10s\n", "case", "library", "direct", "speed-up",
-                "cycles");
+    std::printf("\n");
+    PrintMachine(machine);
+    std::printf("%-46s %14s %14s %10s %10s %9s %7s\n", "case", "library", "direct", "speed-up",
+                "cycles", "floor", "ratio");
     for (const BenchCase& c : cases) {
       const std::string label = CaseLabel(c);
       const double lib = Median(library_, label);
@@ -40,10 +44,16 @@ class SideBySide {
         std::printf("%9.1fx ", dir / lib);
       else
         std::printf("%10s ", "-");
-      if (lib > 0 && clock_ghz > 0)
-        std::printf("%10.1f\n", lib * 1e9 * clock_ghz);
-      else
-        std::printf("%10s\n", "-");
+      const double floor = FloorCycles(c, machine);
+      if (lib > 0 && clock_ghz > 0) {
+        const double cycles = lib * 1e9 * clock_ghz;
+        if (floor > 0)
+          std::printf("%10.1f %9.1f %6.2fx\n", cycles, floor, cycles / floor);
+        else
+          std::printf("%10.1f %9s %7s\n", cycles, "-", "-");
+      } else {
+        std::printf("%10s %9s %7s\n", "-", "-", "-");
+      }
     }
   }
 

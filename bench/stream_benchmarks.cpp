@@ -195,7 +195,7 @@ void PrintStateSizes() {
   }
   const Function cycle = Functions()[VANTREL_FUNCTION_DOMINANT_CYCLE];
   const long before = ResidentKiB();
-  std::vector<VantrelStream*> streams(10000);
+  std::vector<VantrelStream*> streams(100000);
   float y = 0.0f;
   for (VantrelStream*& s : streams) {
     vantrel_open(cycle.index, cycle.parameters.data(), &s);
@@ -203,8 +203,8 @@ void PrintStateSizes() {
   }
   const long after = ResidentKiB();
   for (VantrelStream* s : streams) vantrel_close(s);
-  std::printf("10,000 dominant-cycle streams (10, 48, 40): %.1f MB resident (%.0f bytes each)\n\n",
-              (after - before) / 1024.0, (after - before) * 1024.0 / 10000);
+  std::printf("100,000 dominant-cycle streams (10, 48, 40): %.1f MB resident (%.0f bytes each)\n\n",
+              (after - before) / 1024.0, (after - before) * 1024.0 / 100000);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ import sys
 from pathlib import Path
 
 import matplotlib
+import matplotlib.dates
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
@@ -151,13 +152,63 @@ def draw_dominant_cycle(path):
     plt.close(figure)
 
 
+def draw_cycle_spectrum(path):
+    """The cycle spectrum of the shipped price file as a heatmap, each sample's
+    row scaled to its own strongest power, with the dominant cycle over it
+    and the dominance below."""
+    import pandas as pd
+
+    prices = pd.read_csv(HERE.parent / "examples" / "data" / "prices.csv",
+                         index_col="Date", parse_dates=True)
+    close = prices["Close"].ffill()
+    lower, upper, length = 10, 48, 40
+    spectrum = vantrel.cycle_spectrum(close, lower=lower, upper=upper, length=length)
+    cycle = vantrel.dominant_cycle(close, lower=lower, upper=upper, length=length)
+    dominance = vantrel.cycle_dominance(close, lower=lower, upper=upper, length=length)
+    powers = spectrum.to_numpy(dtype=np.float64)
+    strongest = np.max(np.where(np.isnan(powers), -np.inf, powers), axis=1, keepdims=True)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        scaled = powers / strongest  # the warm-up rows stay NaN: drawn blank
+    periods = np.asarray(spectrum.columns, dtype=float)
+    dates = matplotlib.dates.date2num(spectrum.index.to_pydatetime())
+
+    figure, axes = plt.subplots(3, 1, figsize=(11, 7.5), sharex=True,
+                                gridspec_kw={"height_ratios": [1, 2.2, 0.9]})
+    axes[0].plot(spectrum.index, close, color="grey", linewidth=0.7)
+    axes[0].set_ylabel("close")
+    axes[0].set_title("examples/data/prices.csv: the power of each scanned period at every "
+                      "sample", fontsize=10)
+    axes[1].grid(False)
+    image = axes[1].pcolormesh(dates, periods, scaled.T, cmap="viridis", vmin=0, vmax=1,
+                               shading="nearest", rasterized=True)
+    axes[1].plot(spectrum.index, cycle, color="white", linewidth=1.1,
+                 label="dominant_cycle (moves at most 2 per sample)")
+    axes[1].set_ylim(lower - 0.5, upper + 0.5)
+    axes[1].set_ylabel("period (samples)")
+    axes[1].legend(loc="upper right", fontsize=8, facecolor="black", labelcolor="white",
+                   framealpha=0.5)
+    bar = figure.colorbar(image, ax=axes, fraction=0.025, pad=0.01)
+    bar.set_label("power / the sample's strongest power")
+    axes[2].plot(spectrum.index, dominance, color="tab:purple", linewidth=0.8)
+    axes[2].axhline(1 / periods.size, color="grey", linestyle=":", linewidth=1,
+                    label=f"1/{periods.size}: a flat spectrum")
+    axes[2].set_ylim(0, 1)
+    axes[2].set_ylabel("dominance")
+    axes[2].legend(loc="upper right", fontsize=8)
+    axes[2].set_xlabel("date")
+    axes[2].xaxis_date()
+    figure.savefig(path)
+    plt.close(figure)
+
+
 def main():
     directory = Path(sys.argv[1]) if len(sys.argv) > 1 else HERE / "pictures"
     directory.mkdir(parents=True, exist_ok=True)
     plt.rcParams.update(STYLE)
     for name, draw in [("filter_response.png", draw_filter_response),
                        ("predictors.png", draw_predictors),
-                       ("dominant_cycle.png", draw_dominant_cycle)]:
+                       ("dominant_cycle.png", draw_dominant_cycle),
+                       ("cycle_spectrum.png", draw_cycle_spectrum)]:
         draw(directory / name)
         print(directory / name)
 

@@ -100,30 +100,44 @@ bool LoadAndWork(const std::uint8_t* data, std::size_t size) {
   const long long room = VANTREL_MAX_SAMPLES - before;
   if (room < n) n = static_cast<int>(room);
   const bool cycle = function == VANTREL_FUNCTION_DOMINANT_CYCLE;
+  // Rows of the stream's width; the calls for many streams take only rows of
+  // one value and refuse the others in their entry.
+  const int width = vantrel_width(s);
+  if (width != vantrel_output_width(function, parameters)) Broken("width differs from the table's");
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 1;
+  std::vector<float> peeked(w), a(w), b(w), c(w), e(w);
   for (int i = 0; i < n; ++i) {
     const float x = static_cast<float>(i % 7) - 3.0f;
-    float peeked, a, b, c, e;
-    if (vantrel_peek(s, x, &peeked) != VANTREL_OK) Broken("peek");
-    VantrelStatus status;
+    if (vantrel_peek(s, x, peeked.data()) != VANTREL_OK) Broken("peek");
+    VantrelStatus status = VANTREL_OK;
     const VantrelStream* peek_one[1] = {clone};
-    if (vantrel_peek_each(peek_one, &x, 1, &e, &status) != VANTREL_OK || status != VANTREL_OK)
-      Broken("peek_each of a loaded stream");
     VantrelStream* update_one[1] = {reloaded};
-    if (vantrel_update(s, &x, 1, &a) != VANTREL_OK || vantrel_update(clone, &x, 1, &b) != VANTREL_OK ||
-        vantrel_update_each(update_one, &x, 1, &c, &status) != VANTREL_OK || status != VANTREL_OK)
+    const VantrelStatus each_status = width == 1 ? VANTREL_OK : VANTREL_BAD_ARGUMENT;
+    if (vantrel_peek_each(peek_one, &x, 1, e.data(), &status) != each_status || status != each_status)
+      Broken("peek_each of a loaded stream");
+    if (vantrel_update(s, &x, 1, a.data()) != VANTREL_OK ||
+        vantrel_update(clone, &x, 1, b.data()) != VANTREL_OK)
       Broken("update of a loaded stream");
-    if (!SameFloatBits(peeked, a)) Broken("peek differs from update", i);
-    if (!SameFloatBits(e, a)) Broken("peek_each differs from update", i);
-    if (!SameFloatBits(a, b)) Broken("a clone differs", i);
-    if (!SameFloatBits(a, c)) Broken("a saved and loaded copy differs", i);
-    if (cycle && !(a >= 0.0f && a <= static_cast<float>(parameters[1]) && a == static_cast<float>(static_cast<int>(a))))
+    if (width == 1) {
+      if (vantrel_update_each(update_one, &x, 1, c.data(), &status) != VANTREL_OK || status != VANTREL_OK)
+        Broken("update_each of a loaded stream");
+    } else if (vantrel_update(reloaded, &x, 1, c.data()) != VANTREL_OK) {
+      Broken("update of a loaded stream");
+    }
+    for (int k = 0; k < width; ++k) {
+      if (!SameFloatBits(peeked[k], a[k])) Broken("peek differs from update", i);
+      if (width == 1 && !SameFloatBits(e[k], a[k])) Broken("peek_each differs from update", i);
+      if (!SameFloatBits(a[k], b[k])) Broken("a clone differs", i);
+      if (!SameFloatBits(a[k], c[k])) Broken("a saved and loaded copy differs", i);
+    }
+    if (cycle && !(a[0] >= 0.0f && a[0] <= static_cast<float>(parameters[1]) &&
+                   a[0] == static_cast<float>(static_cast<int>(a[0]))))
       Broken("a dominant cycle output that is not a whole number from 0 to upper", i);
   }
   if (vantrel_samples(s) != before + n) Broken("sample count after updates");
   if (vantrel_samples(s) == VANTREL_MAX_SAMPLES) {
     const float x = 1.0f;
-    float y = 0.0f;
-    if (vantrel_update(s, &x, 1, &y) != VANTREL_BAD_ARGUMENT)
+    if (vantrel_update(s, &x, 1, a.data()) != VANTREL_BAD_ARGUMENT)
       Broken("an update past the bound on the sample count was taken");
   }
   vantrel_close(clone);

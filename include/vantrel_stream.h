@@ -13,9 +13,9 @@
  *                    ascending order from 0.0, both in double, the strongest
  *                    chosen as the dominant cycle chooses it), from
  *                    1/(number of periods) for a flat spectrum to 1 for a
- *                    single pure cycle. NaN when no power exceeds 0 or any
- *                    power is NaN; 1 / (number of infinite powers) when the
- *                    strongest is infinite.
+ *                    single pure cycle. When the strongest power is
+ *                    +infinity: 1 / (number of infinite powers); otherwise
+ *                    NaN when no power exceeds 0 or any power is NaN.
  * Both take the dominant cycle's parameters, ranges and defaults; their
  * warm-up rows hold +0.0 in every value. Open them with vantrel_open; their
  * batch form is vantrel_run.

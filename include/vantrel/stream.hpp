@@ -38,6 +38,8 @@ class StreamError : public std::runtime_error {
   VantrelStatus status_;
 };
 
+class StreamSet;
+
 namespace detail {
 
 inline void Check(VantrelStatus status, const char* context) {
@@ -112,6 +114,7 @@ class BasicStream {
   const VantrelStream* get() const noexcept { return stream_; }
 
  protected:
+  friend class StreamSet;
   explicit BasicStream(VantrelStream* stream) noexcept : stream_(stream) {}
   VantrelStream* handle() const noexcept { return stream_; }
   // The width, 0 for a moved-from object (whose calls then throw).
@@ -250,6 +253,64 @@ class CycleDominance : public ValueStream<CycleDominance, VANTREL_FUNCTION_CYCLE
 };
 
 #undef VANTREL_STREAM_CLASS_BODY
+
+// Many streams given one sample each in one library call: a bar of a
+// universe of symbols (vantrel_update_each). The streams, of any classes
+// with one value per row, are borrowed: they must outlive the set and not
+// move while in it (a moved stream leaves a null handle, refused as a bad
+// argument). A refused sample is not an exception here: that stream stays
+// as it was, statuses() says why, and the others go ahead.
+//
+//   vantrel::StreamSet bar;
+//   bar.add(cycle_of_a); bar.add(cycle_of_b);
+//   if (bar.update(prices) != VANTREL_OK) ... bar.statuses() ...;
+//   use(bar.outputs());
+class StreamSet {
+ public:
+  template <class Derived, VantrelFunction Function>
+  void add(BasicStream<Derived, Function>& stream) {
+    streams_.push_back(stream.stream_);
+    constant_.push_back(stream.stream_);
+    outputs_.push_back(0.0f);
+    statuses_.push_back(VANTREL_OK);
+  }
+  std::size_t size() const noexcept { return streams_.size(); }
+
+  // samples[i] to stream i; VANTREL_OK when every stream took its sample,
+  // else the first failing status.
+  VantrelStatus update(const float* samples) {
+    return size() == 0 ? VANTREL_OK
+                       : vantrel_update_each(streams_.data(), samples, Count(), outputs_.data(),
+                                             statuses_.data());
+  }
+  VantrelStatus update(const std::vector<float>& samples) {
+    return update(Sized(samples));
+  }
+  // The same without committing anything.
+  VantrelStatus peek(const float* samples) {
+    return size() == 0 ? VANTREL_OK
+                       : vantrel_peek_each(constant_.data(), samples, Count(), outputs_.data(),
+                                           statuses_.data());
+  }
+  VantrelStatus peek(const std::vector<float>& samples) { return peek(Sized(samples)); }
+
+  // Of the last update or peek; a refused entry keeps its earlier output.
+  const std::vector<float>& outputs() const noexcept { return outputs_; }
+  const std::vector<VantrelStatus>& statuses() const noexcept { return statuses_; }
+
+ private:
+  int Count() const { return static_cast<int>(streams_.size()); }
+  const float* Sized(const std::vector<float>& samples) const {
+    if (samples.size() != streams_.size())
+      throw StreamError(VANTREL_BAD_ARGUMENT, "StreamSet: one sample per stream");
+    return samples.data();
+  }
+
+  std::vector<VantrelStream*> streams_;
+  std::vector<const VantrelStream*> constant_;  // the same, for peek
+  std::vector<float> outputs_;
+  std::vector<VantrelStatus> statuses_;
+};
 
 }  // namespace vantrel
 

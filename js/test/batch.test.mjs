@@ -27,6 +27,11 @@ const cases = {
   dominant_cycle: [[10, 48, 40], [10, 48, 0], [10, 48, 1], [1, 1, 1], [48, 48, 40], [12, 30, 199], [6, 199, 199],
     [1, 199, 5], { raw: [50, 10, 40] }, { raw: [0, 0, 5] }, { raw: [0, 20, 10] }],
 };
+// The functions with an export of vantrel.h, which the reference module has
+// too; the others (the dominant cycle's powers, batchName null) run through
+// vantrel_run alone.
+const exported = () => vantrel.functions.filter((f) => f.batchName !== null);
+
 // The widest scans cost the direct reference most: a shorter series there.
 const longest = (name, values) => (name === 'dominant_cycle' && values[1] - values[0] > 100 && values[2] > 100 ? 200 : Infinity);
 
@@ -57,7 +62,7 @@ describe('batch functions give the reference bits', () => {
     input[100] = NaN;
     input[200] = Infinity;
     input[300] = -Infinity;
-    for (const info of vantrel.functions) {
+    for (const info of exported()) {
       const values = info.parameters.map((p) => p.default);
       const out = vantrel[info.method](input);
       sameBits(assert, out, reference(info.name, input, values), `${info.name} with NaN and infinities`);
@@ -67,7 +72,7 @@ describe('batch functions give the reference bits', () => {
 
   test('no options means the table defaults; arrays, typed arrays and iterables give the same bits', () => {
     const input = seriesTable()[1].values;
-    for (const info of vantrel.functions) {
+    for (const info of exported()) {
       const values = info.parameters.map((p) => p.default);
       const expected = reference(info.name, input, values);
       sameBits(assert, vantrel[info.method](input), expected, `${info.name}()`);
@@ -81,7 +86,7 @@ describe('batch functions give the reference bits', () => {
 describe('the function table', () => {
   test('five functions, the names the tool and the classes use', () => {
     assert.deepEqual(
-      vantrel.functions.map((f) => [f.name, f.method, f.command, f.className, f.batchName]),
+      exported().map((f) => [f.name, f.method, f.command, f.className, f.batchName]),
       [
         ['highpass', 'highpass', 'highpass', 'Highpass', 'Highpass'],
         ['super_smoother', 'superSmoother', 'super-smoother', 'SuperSmoother', 'SuperSmoother'],
@@ -111,7 +116,8 @@ describe('the function table', () => {
     assert.deepEqual(WebAssembly.Module.imports(module),
       [{ module: 'env', name: 'emscripten_notify_memory_growth', kind: 'function' }]);
     const exports = WebAssembly.Module.exports(module).map((x) => x.name);
-    for (const info of vantrel.functions) assert.ok(exports.includes(info.batchName), info.batchName);
+    for (const info of exported()) assert.ok(exports.includes(info.batchName), info.batchName);
+    assert.ok(exports.includes('vantrel_run'));
   });
 });
 

@@ -101,7 +101,9 @@ describe('streams give the batch bits', () => {
       assert.deepEqual(Object.values(stream.parameters), values.map(Number), file);
       assert.equal(stream.samples, 700, file);
       assert.deepEqual(stream.save(), state, file);
-      assert.ok(Number.isFinite(stream.update(1.5)), file);
+      // A number, or a row of them for the spectrum.
+      const out = stream.update(1.5);
+      assert.ok((typeof out === 'number' ? [out] : Array.from(out)).every(Number.isFinite), file);
       stream.dispose();
     }
   });
@@ -128,7 +130,7 @@ describe('streams give the batch bits', () => {
         assert.deepEqual(here.save(), state, `${info.name}: this build's state after ${cut} samples`);
         const continued = stream.update(values.subarray(cut));
         sameBits(assert, continued, native, `${info.name}: the native continuation`);
-        sameBits(assert, continued, reference(info.name, values, info.parameters.map((p) => p.default)).subarray(cut), info.name);
+        sameBits(assert, continued, reference(info.name, values, info.parameters.map((p) => p.default)).subarray(cut * stream.width), info.name);
         stream.dispose();
         here.dispose();
       }

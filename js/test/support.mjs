@@ -12,8 +12,8 @@ export const buildDir = resolve(process.env.VANTREL_WASM_BUILD ?? join(packageDi
 
 export { load };
 
-// The reference module: the five functions of tests/reference, called as the
-// library's batch functions are.
+// The reference module: the functions of tests/reference, called as the
+// library's batch functions are (the spectrum's rows one after the other).
 export async function loadReference() {
   const file = join(buildDir, 'js', 'wasm', 'vantrel_reference.wasm');
   const bytes = await readFile(file).catch(() => {
@@ -34,14 +34,19 @@ export async function loadReference() {
     simple_predictor: e.reference_simple_predictor,
     griffiths_predictor: e.reference_griffiths_predictor,
     dominant_cycle: e.reference_dominant_cycle,
+    cycle_spectrum: e.reference_cycle_spectrum,
+    cycle_dominance: e.reference_cycle_dominance,
   };
+  // Values per row: one, or one per scanned period (lower, upper first).
+  const width = (name, values) => (name === 'cycle_spectrum' ? Math.max(0, values[1] - values[0] + 1) : 1);
   return (name, series, values) => {
     const count = series.length;
-    const at = e.malloc(Math.max(8 * count, 1)) >>> 0;
+    const rows = count * width(name, values);
+    const at = e.malloc(Math.max(4 * (count + rows), 1)) >>> 0;
     try {
       new Float32Array(e.memory.buffer, at, count).set(series);
       exported[name](at, ...values, count, at + 4 * count);
-      return new Float32Array(e.memory.buffer, at + 4 * count, count).slice();
+      return new Float32Array(e.memory.buffer, at + 4 * count, rows).slice();
     } finally {
       e.free(at);
     }

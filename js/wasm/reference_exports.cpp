@@ -23,4 +23,14 @@ void reference_dominant_cycle(const float* in, int lower, int upper, int length,
   reference::GriffithsDominantCycle(in, lower, upper, length, count, out);
 }
 
+// Rows of upper - lower + 1 values (none when lower > upper).
+void reference_cycle_spectrum(const float* in, int lower, int upper, int length, int count,
+                              float* out) {
+  reference::CycleSpectrum(in, lower, upper, length, count, out);
+}
+void reference_cycle_dominance(const float* in, int lower, int upper, int length, int count,
+                               float* out) {
+  reference::CycleDominance(in, lower, upper, length, count, out);
+}
+
 }  // extern "C"

@@ -5,12 +5,14 @@
 Times, per call: vantrel.highpass(x) on a float32 array (the quick path,
 with its check for missing values and the NaN warm-up); the same with
 missing="propagate", warmup="keep" (the general path); one bare ctypes
-call of the batch export with the addresses made beforehand; and
+call of the batch export and of vantrel_run (what the package calls) with
+the addresses made beforehand; and
 scipy.signal.lfilter with the same two-pole coefficients (a different
 rounding: a speed comparison only). The first two minus the bare call is
 what the package adds. A measurement, not a test.
 """
 
+import ctypes
 import math
 import sys
 import timeit
@@ -20,7 +22,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import vantrel  # noqa: E402
-from vantrel._library import library  # noqa: E402
+from vantrel._library import library, stream_library  # noqa: E402
 
 
 def per_call(function, number=20000, repeat=7):
@@ -35,6 +37,9 @@ def main():
     export = library().Highpass  # argtypes from the table: addresses and ints
     source, target = x.ctypes.data, output.ctypes.data
     period = 48
+    run = stream_library().vantrel_run  # what the package calls: any function by its index
+    index = next(f.index for f in vantrel.functions() if f.name == "highpass")
+    parameters = (ctypes.c_int * 1)(period)
     # The two-pole high-pass as a transfer function, for lfilter.
     a1 = math.exp(-1.414 * 3.14159 / period)
     b1 = 2 * a1 * math.cos(1.414 * 180 / period * 3.1415926535 / 180)
@@ -45,6 +50,8 @@ def main():
         ("  missing='propagate', warmup='keep'",
          lambda: vantrel.highpass(x, period, missing="propagate", warmup="keep")),
         ("bare ctypes call of Highpass", lambda: export(source, period, samples, target)),
+        ("bare ctypes call of vantrel_run",
+         lambda: run(index, parameters, source, samples, target)),
     ]
     try:
         from scipy.signal import lfilter

@@ -8,8 +8,10 @@ on a float32 DataFrame of SERIES columns of SAMPLES rows; of the same
 columns as a list of float32 arrays, one call each on a thread pool of n;
 and of the C program c_threads.c (POSIX threads calling the batch export,
 compiled here with cc against the built library). Each figure is the best
-of a few runs, and the scaling is against one thread of the same path. A
-measurement, not a test: the figures depend on the machine and its load.
+of a few runs, and the scaling is against one thread of the same path.
+Last, the Python work per series: the whole call divided by the series on
+series of 10 samples, for columns and for by= groups. A measurement, not a
+test: the figures depend on the machine and its load.
 """
 
 import argparse
@@ -99,6 +101,16 @@ def main():
               f"{c_time * 1e3:9.1f}ms {first['c'] / c_time:5.1f}x {frame_time / c_time:7.2f}")
     if program is not None:
         program.unlink()
+    # The Python around each series: the same calls on series of 10 samples,
+    # whose arithmetic is negligible, on one thread.
+    short = pd.DataFrame(np.asfortranarray(values[:10]), columns=frame.columns)
+    rng_symbols = np.tile(np.arange(arguments.series), 10)
+    long = pd.DataFrame({"symbol": rng_symbols, "close": values[:10].reshape(-1)})
+    per_column = best_of(arguments.repeats, lambda: function(short, workers=1))
+    per_group = best_of(arguments.repeats, lambda: function(long, by="symbol", workers=1))
+    print(f"Python per series, whole call over {arguments.series} series of 10 samples: "
+          f"{per_column / arguments.series * 1e6:.2f} us a column, "
+          f"{per_group / arguments.series * 1e6:.2f} us a by= group")
 
 
 if __name__ == "__main__":

@@ -118,8 +118,10 @@ def numbers(text):
 def test_the_readme_table_has_every_default_and_limit():
     rows = readme_rows()
     for function in TABLE:
-        spellings = {function.name, function.class_name, function.batch_name,
-                     function.name.replace("_", "-")}
+        # A function outside vantrel.h has no batch name: an empty spelling
+        # would match every row.
+        spellings = {s for s in (function.name, function.class_name, function.batch_name,
+                                 function.name.replace("_", "-")) if s}
         for parameter in function.parameters:
             candidates = [row for row in rows
                           if any(re.search(rf"\b{re.escape(s)}\b", row) for s in spellings)

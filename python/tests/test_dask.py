@@ -2,11 +2,9 @@
 
 import sys
 
-import numpy as np
 import pytest
 
 import vantrel
-
 from conftest import REPOSITORY_ROOT, assert_same_bits
 
 pytest.importorskip("dask.distributed")

@@ -238,3 +238,31 @@ def test_many_columns_on_threads_give_the_serial_bits():
         vantrel.highpass(frame, workers=0)
     with pytest.raises(TypeError, match="workers"):
         vantrel.highpass(frame, workers=2.0)
+
+
+@pytest.mark.parametrize("layout", ["row-major", "column-major", "columns", "float64",
+                                    "padded"])
+def test_every_memory_layout_of_a_frame_gives_the_bits_of_its_columns(layout):
+    rng = np.random.default_rng(8)
+    values = (np.cumsum(rng.standard_normal((300, 12)), axis=0) + 100).astype(np.float32)
+    values[[40, 41], 5] = np.nan  # one column takes the careful path, the others the plain one
+    names = [f"c{i}" for i in range(12)]
+    padded = np.zeros((12, 307), dtype=np.float32)
+    padded[:, :300] = values.T
+    frame = {"row-major": lambda: pd.DataFrame(values, columns=names),
+             "column-major": lambda: pd.DataFrame(np.asfortranarray(values), columns=names),
+             "columns": lambda: pd.DataFrame(dict(zip(names, values.T))),
+             "float64": lambda: pd.DataFrame(np.asfortranarray(values, dtype=np.float64),
+                                             columns=names),
+             # Columns in rows of a wider array: a block that is not contiguous.
+             "padded": lambda: pd.DataFrame(padded[:, :300].T, columns=names, copy=False)}[layout]()
+    if layout == "padded":
+        assert frame.to_numpy(copy=False).T.strides == (4 * 307, 4)
+    for options in ({"missing": "previous"}, {"missing": "previous", "warmup": "keep"},
+                    {"missing": "propagate"}):
+        result = vantrel.dominant_cycle(frame, lower=8, upper=30, length=12, **options)
+        for i, name in enumerate(names):
+            assert_same_bits(result[name], vantrel.dominant_cycle(values[:, i], lower=8, upper=30,
+                                                                  length=12, **options))
+    with pytest.raises(ValueError, match=r"column 'c5', label 40 \(position 40\)"):
+        vantrel.dominant_cycle(frame)

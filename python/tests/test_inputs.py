@@ -121,3 +121,20 @@ def test_the_quick_path_of_float32_arrays_gives_the_general_paths_bits(name):
                 assert_same_bits(call(name, series, **options), expected)
                 compared += 1
     assert compared == 16
+
+
+def test_values_beyond_float32_become_infinities_quietly_and_the_error_state_stays():
+    import warnings
+
+    before = np.geterr()
+    huge = [1e300, -1e300, 1.0, 2.0, 3.0]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        series = vantrel.highpass(pd.Series(huge), missing="propagate", warmup="keep")
+        frame = vantrel.highpass(pd.DataFrame({"a": huge, "b": huge}), missing="propagate",
+                                 warmup="keep", workers=2)
+    expected = vantrel.highpass(np.array([np.inf, -np.inf, 1, 2, 3], dtype=np.float32),
+                                missing="propagate", warmup="keep")
+    assert_same_bits(series, expected)
+    assert_same_bits(frame["a"], expected)
+    assert np.geterr() == before

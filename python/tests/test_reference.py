@@ -4,7 +4,6 @@ The cases vary each argument on its own, so a wrapper that passes arguments
 in the wrong order or drops one gives different bits.
 """
 
-import numpy as np
 import pytest
 
 import reference

@@ -6,6 +6,11 @@
 #include <string.h>
 #include <windows.h>
 
+#include "vantrel_stream.h" /* for the table's indices only: the DLLs are loaded by hand */
+
+/* Every function the header names is in the DLL's table. */
+#define FUNCTIONS (VANTREL_FUNCTION_CYCLE_DOMINANCE + 1)
+
 typedef void(__cdecl *Batch)(const float *, int, int, int, int, float *);
 typedef int(__cdecl *Open)(int, const int *, void **);
 typedef int(__cdecl *Update)(void *, const float *, int, float *);
@@ -43,5 +48,5 @@ int main(int argc, char **argv) {
   int same = memcmp(whole, pieces, sizeof whole) == 0;
   printf("functions: %d; dominant cycle at %d: %g; stream == batch: %s\n", count(), N - 1,
          whole[N - 1], same ? "yes" : "no");
-  return same && count() == 5 && whole[N - 1] >= 10 ? 0 : 1;
+  return same && count() == FUNCTIONS && whole[N - 1] >= 10 ? 0 : 1;
 }

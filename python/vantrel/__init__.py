@@ -1,10 +1,12 @@
 """Vantrel: bit-exact filters, predictors and cycle measurement for float32 series.
 
-Five functions over whole series (index 0 the oldest sample). Each takes a 1-D
-array-like (list, numpy array of any float or int dtype, pandas Series,
-including the nullable Float64 and Int64 dtypes), converts it to float32 and
-returns a float32 numpy array of the same length, or a pandas Series with the
-input's index when given a Series:
+The functions of the library's function table over whole series (index 0
+the oldest sample). Each takes a 1-D array-like (list, numpy array of any
+float or int dtype, pandas Series, including the nullable Float64 and Int64
+dtypes), a pandas DataFrame (a series per numeric column, or per group with
+by=), or a Dask collection, converts it to float32 and returns a float32
+numpy array of the same length, a Series with the input's index, or a
+DataFrame on the input's index:
 
     highpass(x, period)                 two-pole high-pass filter
     super_smoother(x, period)           two-pole low-pass smoothing filter
@@ -13,12 +15,19 @@ input's index when given a Series:
                                         adaptive predictor, normalized scale
     dominant_cycle(x, lower, upper, length)
                                         dominant cycle period, whole samples
+    cycle_spectrum(x, lower, upper, length)
+                                        the power of every scanned period,
+                                        a row per sample
+    cycle_dominance(x, lower, upper, length)
+                                        the strongest period's share of it
 
 Their defaults, ranges and warm-up come from the library's function table,
 which ``functions()`` lists; ``help(vantrel.dominant_cycle)`` shows them.
-``vantrel.stream`` has the same five one sample at a time.
+``vantrel.stream`` has the same one sample at a time, and Universe, one
+stream per symbol.
 
-Each function also takes, by keyword:
+Each function also takes, by keyword (see help() of each for columns=,
+by= and workers=):
 
     missing="raise"      a NaN (or NA) raises ValueError naming its position
                          (its label for a Series); "previous" carries the last

@@ -63,6 +63,19 @@ DESCRIPTIONS = {
     With raw=True the library takes lower 0 and lower above upper (which
     scans nothing and gives 0.0 everywhere).
     """,
+    "cycle_spectrum": """
+    At every sample past the warm-up, the power 0.1 / Denom of each period
+    that dominant_cycle scans, as float32: the very numbers whose strongest
+    it moves toward. The row's width and its periods come from the function
+    table. A heatmap of the rows, each scaled to its own strongest power,
+    shows how clear and how persistent a cycle is.
+    """,
+    "cycle_dominance": """
+    At every sample past the warm-up, the share of the scanned power held by
+    the strongest period (chosen as dominant_cycle chooses it): from
+    1/(number of periods) for a flat spectrum to 1 for a single pure cycle;
+    NaN where no power qualifies.
+    """,
 }
 
 X_TEXT = """\
@@ -115,6 +128,16 @@ OPTIONS_TEXT = """\
 """
 
 
+WIDE_RETURNS_TEXT = """\
+    Returns
+    -------
+    A row of values per sample, one per period from {span}, ascending: a
+    float32 numpy array of len(x) rows for an array; a DataFrame on x's
+    index whose columns are the periods for a Series; a DataFrame with a
+    column per (column, period) for a DataFrame. Scale: {scale_text}.
+"""
+
+
 def _docstring(function):
     parts = [function.summary, "", "    Parameters", "    ----------", X_TEXT]
     for parameter in function.parameters:
@@ -128,9 +151,13 @@ def _docstring(function):
     counted = [f"{function.warmup_fixed}"] if function.warmup_fixed else []
     counted += [function.warmup_parameter] if function.warmup_parameter else []
     warmup = f"the first {' + '.join(counted) or '0'} entries"
-    parts.append(OPTIONS_TEXT.format(warmup=warmup, warmup_text=function.warmup_text,
-                                     raw=raw, name=function.name,
-                                     scale_text=function.scale_text))
+    options = OPTIONS_TEXT.format(warmup=warmup, warmup_text=function.warmup_text,
+                                  raw=raw, name=function.name, scale_text=function.scale_text)
+    if function.wide:
+        options = options[:options.index("    Returns")] + WIDE_RETURNS_TEXT.format(
+            span=" to ".join(function.output_span or ("", "")),
+            scale_text=function.scale_text)
+    parts.append(options)
     description = inspect.cleandoc(DESCRIPTIONS.get(function.name, ""))
     parts.append("    " + description.replace("\n", "\n    "))
     return "\n".join(parts) + "\n"

@@ -2,19 +2,21 @@
 
 Every batch computation of the package ends here, as a call of
 ``run(input address, count, output address)`` bound once per function and
-parameter values. Where the stream library has ``vantrel_run`` (any table
-entry by its index) that is the call; otherwise the batch export the table
-names. Addresses are plain ints, so a call converts nothing but ints.
+parameter values: the stream library's ``vantrel_run``, which computes any
+table entry by its index with the bits of its batch export, so no function
+needs code of its own. Addresses are plain ints, so a call converts nothing
+but ints.
 """
 
 import concurrent.futures
 import ctypes
+import mmap
 import os
 import threading
 
 import numpy as np
 
-from ._library import library, stream_library
+from ._library import stream_library
 
 FLOAT32 = np.dtype(np.float32)
 char_from_buffer = ctypes.c_char.from_buffer
@@ -31,6 +33,58 @@ def address(array):
     if array.flags.writeable and array.size:
         return addressof(char_from_buffer(array))
     return array.ctypes.data
+
+
+# Results at least this large are mapped with transparent huge pages where
+# the system has them: the first touch of fresh 4 KiB pages costs more than
+# the arithmetic of the cheaper functions, and many threads taking page
+# faults at once wait on each other in the kernel.
+_HUGE = 8 << 20
+_MADVISE = getattr(mmap, "MADV_HUGEPAGE", None)
+
+
+def empty(shape):
+    """An uninitialized float32 array for a result."""
+    size = 4
+    for extent in shape:
+        size *= extent
+    if _MADVISE is None or size < _HUGE:
+        return np.empty(shape, dtype=FLOAT32)
+    try:
+        mapping = mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
+        mapping.madvise(_MADVISE)
+    except (OSError, ValueError, AttributeError):
+        return np.empty(shape, dtype=FLOAT32)
+    return np.frombuffer(mapping, dtype=FLOAT32).reshape(shape)
+
+
+class Quiet:
+    """Floating-point errors ignored in this thread (a cast beyond float32 is an
+    infinity, without a warning): np.errstate's effect at a seventh of its cost,
+    through numpy's per-thread error object where numpy has one."""
+
+    __slots__ = ("_saved", "_state")
+
+    try:
+        from numpy.core.umath import geterrobj as _get, seterrobj as _set
+    except ImportError:  # numpy 2, whose errstate is cheap
+        _get = _set = None
+
+    def __enter__(self):
+        if self._get is None:
+            self._state = np.errstate(all="ignore")
+            self._state.__enter__()
+            return self
+        self._saved = Quiet._get()
+        Quiet._set([self._saved[0], 0, None])
+        return self
+
+    def __exit__(self, *exception):
+        if self._get is None:
+            self._state.__exit__(*exception)
+        else:
+            Quiet._set(self._saved)
+        return False
 
 
 def status_text(status):
@@ -79,17 +133,15 @@ class Runner:
 
     def _make(self, values):
         index = self.function.index
-        if self._run is not None:
-            run = self._run
-            parameters = (ctypes.c_int * len(values))(*values) if values else None
+        run = self._run
+        if run is None:
+            raise RuntimeError(f"{stream_library()._name} has no vantrel_run; the package "
+                               f"needs the stream library of its own version")
+        parameters = (ctypes.c_int * len(values))(*values) if values else None
 
-            def call(source, count, target):
-                return run(index, parameters, source, count, target)
-        else:
-            export = getattr(library(), self.function.batch_name)
+        def call(source, count, target):
+            return run(index, parameters, source, count, target)
 
-            def call(source, count, target):
-                return export(source, *values, count, target)
         return call
 
 
@@ -111,6 +163,8 @@ def _executor(size):
     global _pool, _pool_size
     with _pool_lock:
         if _pool is None or _pool_size < size:
+            # The smaller pool is not shut down: a caller may be submitting to it
+            # now; its idle threads end when it is collected.
             _pool = concurrent.futures.ThreadPoolExecutor(max_workers=size,
                                                           thread_name_prefix="vantrel")
             _pool_size = size
@@ -131,7 +185,7 @@ def each(work, items, workers):
     shared = iter(items)
 
     def drain():
-        with np.errstate(over="ignore", invalid="ignore"):
+        with Quiet():
             for item in shared:
                 work(item)
 
@@ -147,7 +201,7 @@ def each(work, items, workers):
 def workers_count(workers, series):
     """The threads for series of work: the cores by default, at most one per series."""
     if workers is None:
-        workers = cores()
+        workers = cores() if series > 1 else 1
     elif isinstance(workers, bool) or not isinstance(workers, int):
         raise TypeError(f"workers must be a positive int or None, got {workers!r}")
     elif workers < 1:

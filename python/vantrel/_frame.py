@@ -81,7 +81,7 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
     width = function.width(values)
     size = layout.size
     count = len(sources)
-    result = np.empty((count, size * width), dtype=FLOAT32)
+    result = _compute.empty((count, size * width))
     if size == 0 or count == 0:
         return result
     if size > INT32_MAX:
@@ -106,7 +106,25 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
         else:
             suspect = [False] * count
 
+    # The plain case, one series per column in the input's order from a block
+    # of float32 rows: the addresses are reckoned here, and the warm-up is set
+    # for every column at once after the threads, so the Python a thread runs
+    # per column is one library call.
+    direct = None
+    if (order is None and block is not None and block.dtype is FLOAT32 and count > 1
+            and block.strides[1] == 4 and block.strides[0] >= 4 * size):
+        source_base, row_bytes = block.ctypes.data, block.strides[0]  # any strides
+        target_base, target_bytes = _compute.address(result), result.strides[0]
+        direct = [(source_base + row_bytes * c, target_base + target_bytes * c)
+                  for c in range(count)]
+
     def work(column):
+        if direct is not None and not (suspect is not None and suspect[column]):
+            source_address, target_address = direct[column]
+            status = call(source_address, size, target_address)
+            if status:
+                failures.append(Failure(column, "status", 0, status))
+            return
         source = sources[column]
         if order is None:
             if source.dtype is FLOAT32 and source.flags.c_contiguous:
@@ -144,7 +162,7 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
             if status:
                 failures.append(Failure(column, "status", start, status))
                 return
-        if warmup == "nan" and warm:
+        if warmup == "nan" and warm and direct is None:
             if mask is None:
                 target[:warm * width] = np.nan
             else:
@@ -153,6 +171,8 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
             result[column].reshape(size, width)[order] = target.reshape(size, width)
 
     _compute.each(work, range(count), _compute.workers_count(workers, count * len(pieces)))
+    if direct is not None and warmup == "nan" and warm:
+        result[:, :warm * width] = np.nan
     if failures:
         failure = min(failures, key=lambda f: (f.column, f.row))
         where = place(failure.column, failure.row)
@@ -213,7 +233,7 @@ def layout_of(x, by, pandas):
     times, _ = _time_key(index, pandas)
     if times is not None:
         stamps = times.asi8
-        if size and (stamps == _NAT).any():
+        if times.hasnans:
             row = int(np.flatnonzero(stamps == _NAT)[0])
             raise ValueError(f"the index has no time at {_label(index, row)} (NaT); every "
                              f"row needs one to be put in time order")
@@ -377,7 +397,7 @@ def _series(function, x, values, missing, warmup, by, workers, pandas):
                          lambda column, row: _label(x.index, row))
     if not function.wide:
         return pandas.Series(result[0], index=x.index, name=function.name, copy=False)
-    return pandas.DataFrame(result[0].reshape(len(x), -1), index=x.index,
+    return pandas.DataFrame(result[0].reshape(len(x), function.width(values)), index=x.index,
                             columns=pandas.Index(function.row_labels(values),
                                                  name="period"), copy=False)
 
@@ -396,7 +416,7 @@ def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
     periods = function.row_labels(values)
     size = len(x)
     wide = result.reshape(len(names), size, len(periods)).transpose(1, 0, 2)
-    return pandas.DataFrame(wide.reshape(size, -1), index=x.index, columns=(
+    return pandas.DataFrame(wide.reshape(size, len(names) * len(periods)), index=x.index, columns=(
         pandas.MultiIndex.from_product([names, periods], names=[None, "period"])))
 
 
@@ -406,7 +426,6 @@ def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
 
 
 def _dask(function, x, values, missing, warmup, columns, by, dask):
-    pandas = _pandas()
     call = _batch_function(function)
     arguments = dict(zip((p.name for p in function.parameters), values))
     options = dict(missing=missing, warmup=warmup, raw=True, workers=1)

@@ -1,7 +1,8 @@
-"""Turning Python inputs into the library's float32 series, and results back.
+"""Turning Python inputs into the library's float32 series.
 
 Also the checks every function shares: parameters against the function
-table's ranges, missing values, and the warm-up entries of a result.
+table's ranges and the choices of the keyword arguments. Frames, groups,
+missing values and the warm-up are the business of _frame.
 """
 
 import operator
@@ -131,62 +132,3 @@ def as_series(x):
                          f"library's 32-bit count allows ({INT32_MAX})")
     with np.errstate(over="ignore", invalid="ignore"):  # beyond float32 is an infinity
         return np.ascontiguousarray(array, dtype=np.float32)
-
-
-def _series_type():
-    pandas = _pandas()
-    return pandas.Series if pandas is not None else None
-
-
-def _place(x, position):
-    """Position i, and its index label when x is a Series."""
-    series_type = _series_type()
-    if series_type is not None and isinstance(x, series_type):
-        return f"label {x.index[position]!r} (position {position})"
-    return f"position {position}"
-
-
-def fill_missing(series, x, missing):
-    """Apply the missing-value choice to the float32 series of x (NaN is missing).
-
-    "raise" refuses the first NaN, "propagate" leaves NaN for the library,
-    "previous" carries the last value before each gap forward.
-    """
-    if missing == "propagate":
-        return series
-    gaps = np.isnan(series)
-    if not gaps.any():
-        return series
-    first = int(np.argmax(gaps))
-    if missing == "raise":
-        raise ValueError(
-            f"missing value (NaN or NA) at {_place(x, first)}; pass "
-            f"missing='previous' to carry the last value forward, or "
-            f"missing='propagate' to hand NaN to the library")
-    if first == 0:
-        raise ValueError(f"missing='previous' has no value to carry into the leading gap "
-                         f"at {_place(x, 0)}")
-    # The index of the last present sample at or before each position.
-    source = np.where(gaps, 0, np.arange(series.size))
-    np.maximum.accumulate(source, out=source)
-    return series[source]
-
-
-def apply(function, run, x, values, missing="raise", warmup="nan"):
-    """Run run(series, output) on x and shape the result like the input.
-
-    A pandas Series gives a Series with its index and the function's name;
-    anything else gives a float32 numpy array of the same length. With
-    warmup="nan" the table's warm-up entries become NaN.
-    """
-    series = fill_missing(as_series(x), x, missing)
-    output = np.empty_like(series)
-    if series.size:
-        run(series, output)
-    if warmup == "nan":
-        named = {p.name: v for p, v in zip(function.parameters, values)}
-        output[:max(function.warmup(**named), 0)] = np.nan
-    series_type = _series_type()
-    if series_type is not None and isinstance(x, series_type):
-        return series_type(output, index=x.index, name=function.name)
-    return output

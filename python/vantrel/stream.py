@@ -1,4 +1,4 @@
-"""The five functions one sample at a time, bit for bit the batch results.
+"""The table's functions one sample at a time, bit for bit the batch results.
 
     from vantrel.stream import DominantCycle
     cycle = DominantCycle()                 # the table's defaults (lower, upper, length)
@@ -14,7 +14,10 @@ per-sample code.
 
 A stream holds the state of one function between samples (the stream
 library, libvantrel_stream or VantrelStream.dll). ``update(x)`` commits
-samples: a number gives a float, any 1-D array-like a float32 array.
+samples: a number gives a float, any 1-D array-like a float32 array (for
+CycleSpectrum, whose rows hold a value per period: a row, or an array of
+rows). ``Universe`` keeps one stream per symbol and gives each bar to all of
+them in one library call.
 ``peek(x)`` gives the output a number would get and commits nothing.
 ``copy()`` is an independent copy; pickling saves the whole state (in the
 library's own format, the same on every build) and unpickling continues

@@ -7,7 +7,9 @@
   if (!isTRUE(raw) && !isFALSE(raw)) stop("raw: expected TRUE or FALSE", call. = FALSE)
   parameters <- .check_parameters(entry, values, raw)
 
-  series <- xts::try.xts(x, error = FALSE)
+  # A plain vector or matrix has no index to convert (and trying costs more
+  # than a short filter): only classed inputs go to xts.
+  series <- if (is.object(x)) xts::try.xts(x, error = FALSE) else x
   data <- .as_matrix(series)
   data <- .fill_missing(data, series, missing)
 

@@ -65,9 +65,10 @@
            ") and gives its documented result there. \\code{missing = \"propagate\",",
            " warmup = \"keep\", raw = TRUE} gives exactly the library's bits."),
     paste0("@return The result in the class of \\code{x}, on the same index (an xts",
-           " gives an xts, a zoo a zoo, a ts a ts, a vector a vector), one value per",
-           " sample. ", .wide_text(entry), " Scale: ",
-           .rd_escape(entry$scale_text), "."),
+           " gives an xts, a zoo a zoo, a ts a ts, a vector ",
+           if (.is_wide(entry)) "a matrix), one row per sample. " else
+             "a vector), one value per sample. ",
+           .wide_text(entry), " Scale: ", .rd_escape(entry$scale_text), "."),
     "@family table functions",
     "@seealso \\code{\\link{streams}} for the same function one sample at a time.",
     "@examples",
@@ -77,13 +78,15 @@
   lines
 }
 
+.is_wide <- function(entry) entry$output_span_low >= 0L && entry$output_span_high >= 0L
+
 .wide_text <- function(entry) {
-  if (entry$output_span_low >= 0L && entry$output_span_high >= 0L) {
+  if (.is_wide(entry)) {
     p <- entry$parameters$name
     return(paste0("Each sample gives one value per period from \\code{",
                   p[[entry$output_span_low + 1L]], "} to \\code{",
                   p[[entry$output_span_high + 1L]], "}, in columns named \\code{",
-                  entry$column_prefix, "_} and the period; a matrix of series gives",
+                  entry$column_prefix, "} and the period; a matrix of series gives",
                   " these columns for each of its columns in turn, named after it."))
   }
   paste("A matrix (or multi-column series) gives one result column per column,",

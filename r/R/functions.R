@@ -52,3 +52,22 @@ NULL
 #'   takes lower 0 and lower above upper (which scans nothing and gives 0
 #'   everywhere).
 NULL
+
+#' @eval .rd_function("cycle_spectrum")
+#' @details At every sample past the warm-up, the power response 0.1 / Denom
+#'   of the adapted predictor at each whole period from \code{lower} to
+#'   \code{upper}: the numbers \code{\link{dominant_cycle}} picks its
+#'   strongest period from, before its slew limit. A row holds
+#'   upper - lower + 1 values, so a series of n samples gives an n-row
+#'   matrix (or xts). A power is +Inf where the response vanishes; with
+#'   \code{missing = "propagate"}, a NaN that reaches the coefficients makes
+#'   every power NaN from there on.
+NULL
+
+#' @eval .rd_function("cycle_dominance")
+#' @details The share of the scanned power that the strongest period holds
+#'   at each sample past the warm-up: 1 for one pure cycle, down to
+#'   1 / (upper - lower + 1) when the power is spread evenly over the
+#'   periods. A measure of how much the \code{\link{dominant_cycle}} is to
+#'   be trusted. NaN when no power is above 0 or one of them is NaN.
+NULL

@@ -91,9 +91,9 @@ stream_open <- function(fun, ...) {
 #' @rdname streams
 #' @export
 stream_update <- function(s, x) {
-  if (!is.numeric(x) && !is.logical(x))
-    stop("x: expected numbers, got ", class(x)[[1L]], call. = FALSE)
-  .Call(C_stream_update, .pointer(s), as.double(x))
+  # The checks are the compiled code's: this is the call a live system makes
+  # for every sample.
+  .Call(C_stream_update, s, x)
 }
 
 #' @rdname streams

@@ -140,10 +140,10 @@ vantrel_functions <- function() {
     low <- values[[entry$output_span_low + 1L]]
     high <- values[[entry$output_span_high + 1L]]
     periods <- if (low <= high) seq(low, high) else integer(0)
-    if (length(periods) == width) return(paste0(entry$column_prefix, "_", periods))
+    if (length(periods) == width) return(paste0(entry$column_prefix, periods))
   }
-  paste0(if (is.na(entry$column_prefix)) entry$name else entry$column_prefix, "_",
-         seq_len(width))
+  if (is.na(entry$column_prefix)) paste0(entry$name, "_", seq_len(width))
+  else paste0(entry$column_prefix, seq_len(width))
 }
 
 # The R function of one table entry: x, the parameters with the table's

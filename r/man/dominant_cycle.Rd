@@ -49,6 +49,8 @@ tail(dominant_cycle(close, missing = "previous"))
 \code{\link{streams}} for the same function one sample at a time.
 
 Other table functions: 
+\code{\link{cycle_dominance}()},
+\code{\link{cycle_spectrum}()},
 \code{\link{griffiths_predictor}()},
 \code{\link{highpass}()},
 \code{\link{simple_predictor}()},

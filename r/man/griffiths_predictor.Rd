@@ -51,6 +51,8 @@ tail(griffiths_predictor(close, missing = "previous"))
 \code{\link{streams}} for the same function one sample at a time.
 
 Other table functions: 
+\code{\link{cycle_dominance}()},
+\code{\link{cycle_spectrum}()},
 \code{\link{dominant_cycle}()},
 \code{\link{highpass}()},
 \code{\link{simple_predictor}()},

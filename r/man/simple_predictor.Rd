@@ -39,6 +39,8 @@ tail(simple_predictor(close, missing = "previous"))
 \code{\link{streams}} for the same function one sample at a time.
 
 Other table functions: 
+\code{\link{cycle_dominance}()},
+\code{\link{cycle_spectrum}()},
 \code{\link{dominant_cycle}()},
 \code{\link{griffiths_predictor}()},
 \code{\link{highpass}()},

@@ -12,6 +12,7 @@
 
 #include <R.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 #include <Rinternals.h>
 
 #include "vantrel.h"
@@ -124,28 +125,6 @@ static SEXP C_output_width(SEXP function, SEXP parameters) {
  * Whole series.
  * ------------------------------------------------------------------------ */
 
-/* The batch form of a table entry. Without vantrel_run in the library's
- * sources (see configure), the batch exports by table index: the one place
- * that knows their argument lists. */
-static VantrelStatus run_by_index(int f, const int *p, const float *in, int n, float *out) {
-#ifdef VANTREL_R_RUN
-  return vantrel_run(f, p, in, n, out);
-#else
-  switch (f) {
-    case VANTREL_FUNCTION_HIGHPASS: Highpass(in, p[0], n, out); return VANTREL_OK;
-    case VANTREL_FUNCTION_SUPER_SMOOTHER: SuperSmoother(in, p[0], n, out); return VANTREL_OK;
-    case VANTREL_FUNCTION_SIMPLE_PREDICTOR: SimplePredictor(in, n, out); return VANTREL_OK;
-    case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
-      GriffithsPredictor(in, p[0], p[1], p[2], p[3], n, out);
-      return VANTREL_OK;
-    case VANTREL_FUNCTION_DOMINANT_CYCLE:
-      GriffithsDominantCycle(in, p[0], p[1], p[2], n, out);
-      return VANTREL_OK;
-  }
-  return VANTREL_BAD_ARGUMENT;
-#endif
-}
-
 static int count_of(R_xlen_t length, const char *what) {
   if (length > INT_MAX)
     error("%s: %.0f samples are more than the library's 32-bit count allows (%d)", what,
@@ -180,7 +159,7 @@ static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
   for (R_xlen_t c = 0; c < columns; ++c) {
     const double *column = source + c * rows;
     for (int i = 0; i < n; ++i) in[i] = (float)column[i];
-    const VantrelStatus status = run_by_index(f, p, in, n, out);
+    const VantrelStatus status = vantrel_run(f, p, in, n, out);
     if (status != VANTREL_OK)
       error("%s: %s", vantrel_function_info(f)->name, vantrel_status_text(status));
     /* The library's rows are row-major; R's matrix is column-major. */
@@ -217,7 +196,7 @@ static SEXP wrap(VantrelStream *s) {
 
 static VantrelStream *stream_of(SEXP pointer) {
   if (TYPEOF(pointer) != EXTPTRSXP || R_ExternalPtrTag(pointer) != stream_tag())
-    error("expected a vantrel stream");
+    error("expected a stream from stream_open() or stream_load()");
   VantrelStream *s = (VantrelStream *)R_ExternalPtrAddr(pointer);
   if (!s)
     error("this vantrel stream has no state: it was read back by readRDS() or load(), which "
@@ -251,7 +230,9 @@ static void refuse_not_finite(const float *in, int n) {
  * matrix of one row per sample. */
 static SEXP C_stream_update(SEXP pointer, SEXP x) {
   VantrelStream *s = stream_of(pointer);
-  if (!isReal(x)) error("x: expected a double vector");
+  if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) x = coerceVector(x, REALSXP);
+  PROTECT(x);
+  if (!isReal(x)) error("x: expected numbers, got %s", type2char(TYPEOF(x)));
   const int n = count_of(XLENGTH(x), "x");
   const int width = vantrel_width(s);
   SEXP result = PROTECT(width == 1 ? allocVector(REALSXP, n) : allocMatrix(REALSXP, n, width));
@@ -267,7 +248,7 @@ static SEXP C_stream_update(SEXP pointer, SEXP x) {
     for (int k = 0; k < width; ++k)
       for (int i = 0; i < n; ++i) target[(R_xlen_t)k * n + i] = out[(size_t)i * width + k];
   }
-  UNPROTECT(1);
+  UNPROTECT(2);
   return result;
 }
 
@@ -348,7 +329,7 @@ static const R_CallMethodDef call_methods[] = {
     {"stream_alive", (DL_FUNC)&C_stream_alive, 1},
     {NULL, NULL, 0}};
 
-void R_init_vantrel(DllInfo *dll) {
+void attribute_visible R_init_vantrel(DllInfo *dll) {
   R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);

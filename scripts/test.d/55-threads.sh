@@ -19,4 +19,17 @@ else
 fi
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}" \
   >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
-(cd "$dir" && ctest --output-on-failure --no-tests=error -R "^($tests)\.")
+(cd "$dir" && ctest --output-on-failure --no-tests=error -R "^($tests)\.") || exit 1
+
+# The dominant-cycle streams once more with clang's ThreadSanitizer, whose
+# shared libraries take the runtime's symbols from the executable.
+if command -v clang++ >/dev/null && [[ $tests == *StreamThreads* ]]; then
+  dir="$root/build/ci/tsan-clang"
+  cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_TOOLS=OFF \
+    -DVANTREL_BUILD_BENCHMARKS=OFF >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" -j "$jobs" --target adversarial_stream_threads >"$dir.build.log" 2>&1 ||
+    { tail -50 "$dir.build.log"; exit 1; }
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -R '^StreamThreads\.') || exit 1
+  echo "threads (clang): the stream test loaded $(ldd "$dir/tests/adversarial/adversarial_stream_threads" | awk '$3 ~ /vantrel/ {print $3}' | tr '\n' ' ')"
+fi

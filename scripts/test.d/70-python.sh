@@ -53,17 +53,32 @@ done < <(grep '^SKIPPED \[' "$log")
 echo "python: skipped $skipped tests, $unexpected not on the allow-list"
 [ $unexpected -eq 0 ] && [ $pytest_failed -eq 0 ] || exit 1
 
+# The benchmarks of python/bench on small sizes, so that they cannot rot
+# unseen; their figures mean nothing here.
+benched=0
+for bench in "frame_threads.py --series 40 --samples 300 --threads 1,2 --repeats 1" \
+    "universe_update.py 200" "stream_update.py 2000" "call_cost.py 1000"; do
+  if "$python" "$root/python/bench/"$bench >"$dir.bench.log" 2>&1; then
+    benched=$((benched + 1))
+  else
+    cat "$dir.bench.log"
+    echo "python: python/bench/$bench failed"
+  fi
+done
+echo "python: benchmarks run on small sizes: $benched of 4"
+[ $benched -eq 4 ] || exit 1
+
 pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT
 "$python" "$root/docs/make_pictures.py" "$pictures" >"$dir.pictures.log" 2>&1 ||
   { cat "$dir.pictures.log"; exit 1; }
 made=0
-for name in filter_response predictors dominant_cycle; do
+for name in filter_response predictors dominant_cycle cycle_spectrum; do
   if [ -s "$pictures/$name.png" ]; then
     made=$((made + 1))
   else
     echo "python: $name.png was not drawn"
   fi
 done
-echo "python: pictures drawn: $made of 3"
-[ $made -eq 3 ]
+echo "python: pictures drawn: $made of 4"
+[ $made -eq 4 ]

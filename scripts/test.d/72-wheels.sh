@@ -81,7 +81,8 @@ for platform in win32 win_amd64; do
   check "$platform wheel holds no Linux library" wheel_lacks "$wheel" '\.so(\.|$)'
   check "$platform wheel holds the licence" wheel_has "$wheel" '\.dist-info/LICENSE$'
   host=$dir/windows_host-$platform.exe
-  check "$platform host compiled" "$cc" -O2 -o "$host" "$root/python/tests/windows_host.c"
+  check "$platform host compiled" "$cc" -O2 -I"$root/include" -o "$host" \
+    "$root/python/tests/windows_host.c"
   mkdir -p "$prefix"
   export WINEPREFIX=$prefix WINEARCH=$arch
   wineboot --init >/dev/null 2>&1 && wineserver -w

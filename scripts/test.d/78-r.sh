@@ -37,6 +37,23 @@ check "R CMD build gives a self-contained tarball" build
 tarball=$(ls "$dir"/vantrel_*.tar.gz 2>/dev/null)
 [ -n "$tarball" ] && echo "tarball: $(basename "$tarball"), $(stat -c %s "$tarball") bytes"
 
+# The native tool and stream library, and the program that saves states with
+# it for the package's test of their continuation (run inside the check).
+native() {
+  cmake -S "$root" -B "$dir/tool" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
+    >"$dir/tool.configure.log" 2>&1 || { cat "$dir/tool.configure.log"; return 1; }
+  cmake --build "$dir/tool" -j "$jobs" --target vantrel_cli vantrel_stream \
+    >"$dir/tool.build.log" 2>&1 || { tail -50 "$dir/tool.build.log"; return 1; }
+  cc -O2 -I"$root/include" -o "$dir/save_states" "$root/js/test/native/save_states.c" \
+    -L"$dir/tool/src" -lvantrel_stream -Wl,-rpath,"$dir/tool/src"
+}
+check "the native tool, stream library and state saver build" native
+export VANTREL_NATIVE_SAVER=$dir/save_states
+
+# Skips the package's tests may show, one extended regex per line; any other
+# skip fails the stage, so that a test that could not run never passes.
+allowed_skips=()
+
 r_check() {
   local start=$SECONDS
   (cd "$dir" && R CMD check --as-cran --no-manual -o "$dir" "$tarball") >"$dir/check.log" 2>&1
@@ -44,6 +61,15 @@ r_check() {
   status_line=$(grep '^Status:' "$dir/check.log" | tail -1)
   echo "R CMD check: ${status_line:-no status line} ($((SECONDS - start)) s)"
   [ "$status_line" = "Status: OK" ] || { tail -60 "$dir/check.log"; return 1; }
+  local results=$dir/vantrel.Rcheck/tests/testthat.Rout
+  echo "R tests: $(grep -o '\[ FAIL [0-9]* | WARN [0-9]* | SKIP [0-9]* | PASS [0-9]* \]' "$results" | tail -1)"
+  local unexpected=0 reason pattern allowed
+  while IFS= read -r reason; do
+    allowed=0
+    for pattern in "${allowed_skips[@]}"; do grep -Eq -- "$pattern" <<<"$reason" && allowed=1; done
+    [ $allowed -eq 1 ] || { echo "R tests: unexpected skip: $reason"; unexpected=$((unexpected + 1)); }
+  done < <(grep -E '^• .*\([0-9]+\)$|Reason: ' "$results")
+  [ $unexpected -eq 0 ]
 }
 check "R CMD check --as-cran: Status: OK" r_check
 
@@ -59,10 +85,6 @@ check "man/ and NAMESPACE are what roxygen2 writes" rd_current
 
 # The fixtures of the tool's bits, written afresh by the built tool.
 fixtures_current() {
-  cmake -S "$root" -B "$dir/tool" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
-    >"$dir/tool.configure.log" 2>&1 || { cat "$dir/tool.configure.log"; return 1; }
-  cmake --build "$dir/tool" -j "$jobs" --target vantrel_cli >"$dir/tool.build.log" 2>&1 ||
-    { tail -50 "$dir/tool.build.log"; return 1; }
   "$root/r/tools/make_tool_fixtures.sh" "$dir/tool/tools/vantrel" "$dir/fixtures" >/dev/null &&
     diff -r "$root/r/tests/testthat/fixtures/tool" "$dir/fixtures"
 }

@@ -16,10 +16,10 @@
 namespace vantrel {
 
 // The float nearest each scanned period's power, ascending by period.
-inline void WriteSpectrumRow(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+inline void WriteSpectrumRow(const PowerTable& Table, int LowerBound, int UpperBound,
                              float* row) {
   for (int P = LowerBound; P <= UpperBound; ++P)
-    row[P - LowerBound] = static_cast<float>(PowerTable[P].Power);
+    row[P - LowerBound] = static_cast<float>(Table.Power[P]);
 }
 
 // MaxPower / Sum, the share of the scanned power held by the strongest
@@ -28,17 +28,17 @@ inline void WriteSpectrumRow(const PowerRecord* PowerTable, int LowerBound, int 
 // search found it. No power above 0.0 (none scanned, or all NaN or 0): NaN.
 // A strongest power of +infinity would give inf / inf; each infinite power
 // then holds an equal share, 1.0 divided by their number.
-inline double CycleDominance(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+inline double CycleDominance(const PowerTable& Table, int LowerBound, int UpperBound,
                              double MaxPower) {
   if (!(MaxPower > 0.0)) return std::numeric_limits<double>::quiet_NaN();
   if (MaxPower == std::numeric_limits<double>::infinity()) {
     int infinite = 0;
     for (int P = LowerBound; P <= UpperBound; ++P)
-      if (PowerTable[P].Power == MaxPower) ++infinite;
+      if (Table.Power[P] == MaxPower) ++infinite;
     return 1.0 / static_cast<double>(infinite);
   }
   double Sum = 0.0;
-  for (int P = LowerBound; P <= UpperBound; ++P) Sum = Sum + PowerTable[P].Power;
+  for (int P = LowerBound; P <= UpperBound; ++P) Sum = Sum + Table.Power[P];
   return MaxPower / Sum;
 }
 
@@ -55,7 +55,10 @@ class CycleScanTail : public DominantCycleTail {
 
   // What the last computed sample left: the powers of periods LowerBound to
   // UpperBound (by period) and the search's choice.
-  const PowerRecord* PowerTable() const { return Powers(); }
+  const PowerTable& Table() const { return Powers(); }
+  // The rows read the table after each sample, so the samples come one at
+  // a time.
+  bool TakesPairs() const { return false; }
   const CyclePeak& Peak() const { return peak_; }
   using DominantCycleTail::LowerBound;
   using DominantCycleTail::UpperBound;
@@ -76,7 +79,7 @@ struct SpectrumRows {
     for (int k = 0; k < Width; ++k) row[k] = 0.0f;
   }
   void Store(int i, double /*DominantCycle*/) const {
-    WriteSpectrumRow(tail.PowerTable(), tail.LowerBound(), tail.UpperBound(), Row(i));
+    WriteSpectrumRow(tail.Table(), tail.LowerBound(), tail.UpperBound(), Row(i));
   }
   void Fill(int Count, float value) const {
     const std::size_t entries = Count > 0 ? static_cast<std::size_t>(Count) * Width : 0;
@@ -91,7 +94,7 @@ struct DominanceRows {
 
   void WarmUp(int i) const { Output[i] = 0.0f; }
   void Store(int i, double /*DominantCycle*/) const {
-    Output[i] = static_cast<float>(CycleDominance(tail.PowerTable(), tail.LowerBound(),
+    Output[i] = static_cast<float>(CycleDominance(tail.Table(), tail.LowerBound(),
                                                   tail.UpperBound(), tail.Peak().MaxPower));
   }
   void Fill(int Count, float value) const { FillSeries(Output, Count, value); }

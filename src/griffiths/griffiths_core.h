@@ -74,9 +74,61 @@ bool GriffithsCoreRows(const float* Input, int LowerBound, int UpperBound, int L
   // previous computed sample. The first computed sample forms it from its
   // window; every later one receives it from the previous sample's pass.
   double e = Count > Length ? Estimate(SignalSeries + 1, Coefficients, Length) : 0.0;
-  for (int i = Length; i < Count; ++i)
-    rows.Store(i, ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window,
-                                 Coefficients, e, tail));
+  if constexpr (ReadsOnlyCoefficients<Tail>::value) {
+    // A tail that reads nothing but the coefficients lets the adaptation
+    // of the next sample run before this sample's tail: it needs only this
+    // sample's coefficients and estimate, and writes another set, so the
+    // processor overlaps its chain of additions with the tail's work
+    // instead of waiting for it at every sample. A tail that takes two
+    // samples at once gets them in pairs, the sample after them adapted
+    // first for the same reason.
+    if (Count <= Length) return true;
+    double Second[kWorkingSlots] = {};
+    double Third[kWorkingSlots] = {};
+    // sets[0]: this sample's coefficients, once adapted; the others free.
+    double* sets[3] = {Coefficients, Second, Third};
+    auto adapt = [&](int i, const double* from, double* to) {
+      const float* Newest = SignalSeries + (i - Length + 1);
+      const double step = (static_cast<double>(Newest[Length - 1]) - e) * Mu;
+      e = AdaptInto(Newest, from, to, Length, step);
+    };
+    // Without taps the coefficients stay zero and nothing is adapted.
+    const bool adapts = Length > 0;
+    if (adapts) adapt(Length, Third, sets[0]);  // from zeros
+    const bool pairs = tail.TakesPairs();
+    int i = Length;
+    while (i < Count) {
+      double* const now = sets[0];
+      if (pairs && i + 1 < Count) {
+        if (adapts) {
+          adapt(i + 1, now, sets[1]);
+          if (i + 2 < Count) adapt(i + 2, sets[1], sets[2]);
+        }
+        double first = 0.0;
+        const double second = tail.samples(now, adapts ? sets[1] : now, Length, first);
+        rows.Store(i, first);
+        rows.Store(i + 1, second);
+        if (adapts) {
+          sets[0] = sets[2];
+          sets[2] = sets[1];
+          sets[1] = now;
+        }
+        i += 2;
+      } else {
+        if (adapts && i + 1 < Count) adapt(i + 1, now, sets[1]);
+        rows.Store(i, tail.sample(SignalSeries + (i - Length + 1), Window, now, Length, 0.0));
+        if (adapts) {
+          sets[0] = sets[1];
+          sets[1] = now;
+        }
+        i += 1;
+      }
+    }
+  } else {
+    for (int i = Length; i < Count; ++i)
+      rows.Store(i, ComputedSample(SignalSeries + (i - Length + 1), Length, Mu, Window,
+                                   Coefficients, e, tail));
+  }
   return true;
 }
 

@@ -16,8 +16,20 @@
 // Window itself: a tail that works on the window (the predictor, from its
 // second step on) fills slots 1 to Length, Window[j] = Newest[j - 1], and
 // slot 0 holds 0.0 for the whole call. Prefix: see AdaptAndEstimateNext.
+//   static constexpr bool kReadsOnlyCoefficients;   (optional, false if absent)
+// true for a tail that reads only Coefficients (and is handed Prefix 0.0):
+// the batch loop may then adapt the next sample before it calls this
+// sample's tail, into a second set of coefficients. Such a tail provides
+// besides
+//   bool TakesPairs() const;
+//   double samples(const double* A, const double* B, int Length,
+//                  double& First);            two consecutive samples
+// and when TakesPairs, the batch loop hands it consecutive samples two at a
+// time (and the last alone when they are odd).
 #ifndef VANTREL_GRIFFITHS_STEP_H
 #define VANTREL_GRIFFITHS_STEP_H
+
+#include <type_traits>
 
 #include "vantrel.h"
 
@@ -62,18 +74,58 @@ inline double Estimate(const float* Newest, const double* Coefficients, int Leng
 // the one-step prediction sum_j Coefficients[j] x Window[Length + 1 - j]
 // (the same products of the adapted coefficients): it is handed to the tail
 // as Prefix, so the predictor need not form that chain a second time.
+//
+// The products are formed in one pass beside the adaptation (independent
+// of each other, so in whole vectors) and only then added, one after the
+// other: the chain of additions is then a short loop, which leaves the
+// processor's window room for the work that follows. The term j = 1 is
+// taken apart: it alone reads the newest sample, which a stream stored a
+// moment ago; read back inside a wide load, whose bytes only partly come
+// from that store, it would wait for the store to reach the cache instead
+// of being forwarded from it.
 inline double AdaptAndEstimateNext(const float* Newest, double* Coefficients, int Length,
                                    double step, double& Prefix) {
   double next = 0.0;
-  for (int j = 1; j < Length; ++j) {
-    Coefficients[j] = Coefficients[j] + step * static_cast<double>(Newest[Length - j - 1]);
-    next = next + Coefficients[j] * static_cast<double>(Newest[Length - j]);
+  if (Length > 1) {
+    Coefficients[1] = Coefficients[1] + step * static_cast<double>(Newest[Length - 2]);
+    next = next + Coefficients[1] * static_cast<double>(Newest[Length - 1]);
   }
+  double terms[kWorkingSlots];
+  for (int j = 2; j < Length; ++j) {
+    Coefficients[j] = Coefficients[j] + step * static_cast<double>(Newest[Length - j - 1]);
+    terms[j] = Coefficients[j] * static_cast<double>(Newest[Length - j]);
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+  for (int j = 2; j < Length; ++j) next = next + terms[j];
   Prefix = next;
   // Window[0], which is 0.
   Coefficients[Length] = Coefficients[Length] + step * 0.0;
   return next + Coefficients[Length] * 0.0;
 }
+
+// The same adaptation from the coefficients From into To, leaving From as
+// it was: the same operations in the same order, so the same bits.
+inline double AdaptInto(const float* Newest, const double* From, double* To, int Length,
+                        double step) {
+  double next = 0.0;
+  for (int j = 1; j < Length; ++j) {
+    To[j] = From[j] + step * static_cast<double>(Newest[Length - j - 1]);
+    next = next + To[j] * static_cast<double>(Newest[Length - j]);
+  }
+  // Window[0], which is 0.
+  To[Length] = From[Length] + step * 0.0;
+  return next + To[Length] * 0.0;
+}
+
+// Whether a tail declares kReadsOnlyCoefficients true; false for any
+// other.
+template <class Tail, class = void>
+struct ReadsOnlyCoefficients : std::false_type {};
+template <class Tail>
+struct ReadsOnlyCoefficients<Tail, std::void_t<decltype(Tail::kReadsOnlyCoefficients)>>
+    : std::integral_constant<bool, Tail::kReadsOnlyCoefficients> {};
 
 // One sample past the warm-up, the per-sample step that the batch call and
 // the stream both run, over the newest Length normalized samples (Newest[0]

@@ -20,6 +20,7 @@ inline double FirstPrediction(const float* Newest, const double* Coefficients, i
 // keeps its running values in registers.
 class OneStepPredictorTail {
  public:
+  static constexpr bool kReadsOnlyCoefficients = false;  // reads the window
   void begin() {}
   double sample(const float* Newest, double* /*Window*/, const double* Coefficients, int Length,
                 double Prefix) {
@@ -31,6 +32,7 @@ class OneStepPredictorTail {
 // sample, feeding each prediction back into the window.
 class PredictorTail {
  public:
+  static constexpr bool kReadsOnlyCoefficients = false;  // works on the window
   explicit PredictorTail(int StepsAhead) : StepsAhead_(StepsAhead) {}
 
   void begin() { Prediction_ = 0.0; }

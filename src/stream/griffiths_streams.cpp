@@ -5,6 +5,8 @@
 // normalized samples and the coefficients.
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <cstddef>
 
 #include "griffiths/cycle_spectrum.h"
 #include "griffiths/dominant_cycle_tail.h"
@@ -24,13 +26,48 @@ struct FrontState {
   float peak = kInitialPeak;
   long long n = 0;
   double e = 0.0;  // the estimate of the next sample, as the core carries it
-  // The newest Length normalized samples, each stored twice, at head and
-  // head + Length, so that they always lie in order at history[head ..
-  // head + Length - 1], oldest first, without a shift per sample.
-  int head = 0;
-  float history[2 * VANTREL_MAX_LENGTH] = {};
-  double Coefficients[kWorkingSlots] = {};
+  int head = 0;  // see FrontArrays
 };
+
+// The arrays of the state, sized by Length and kept in the stream's own
+// block right after it, so that a stream of a short filter is small:
+// Coefficients slots 0 to Length (slot 0 unused), and the newest Length
+// normalized samples, each stored twice, at head and head + Length, so that
+// they always lie in order at history[head .. head + Length - 1], oldest
+// first, without a shift per sample.
+struct FrontArrays {
+  double* Coefficients;
+  float* history;
+
+  static std::size_t Bytes(int Length) {
+    return (static_cast<std::size_t>(Length) + 1) * sizeof(double) +
+           2 * static_cast<std::size_t>(Length) * sizeof(float);
+  }
+  // The arrays that begin at `at`, 8-byte aligned.
+  static FrontArrays At(void* at, int Length) {
+    double* coefficients = static_cast<double*>(at);
+    return {coefficients, reinterpret_cast<float*>(coefficients + Length + 1)};
+  }
+};
+
+// A copy of a stream's arrays for a peek, which steps the copy and drops it.
+struct FrontArraysCopy {
+  FrontArraysCopy(const FrontArrays& from, int Length) {
+    std::memcpy(Coefficients, from.Coefficients, (Length + 1) * sizeof(double));
+    std::memcpy(history, from.history, 2 * static_cast<std::size_t>(Length) * sizeof(float));
+  }
+  FrontArrays Arrays() { return {Coefficients, history}; }
+
+  double Coefficients[kWorkingSlots];
+  float history[2 * VANTREL_MAX_LENGTH];
+};
+
+// The members every kind with a front end's arrays after it has: Kind's
+// block is sizeof(Kind) + FrontArrays::Bytes(Length).
+#define VANTREL_FRONT_ARRAYS(Kind)                                                          \
+  std::size_t TrailingBytes() const { return FrontArrays::Bytes(front.Length); }           \
+  FrontArrays Arrays() const { return FrontArrays::At(const_cast<Kind*>(this) + 1, front.Length); } \
+  void ZeroArrays() { std::memset(static_cast<void*>(this + 1), 0, TrailingBytes()); }
 
 struct Front {
   Front(int LowerBound, int UpperBound, int length)
@@ -44,32 +81,32 @@ struct Front {
   // the core's computed sample with the tail. Window is scratch whose slot 0
   // holds 0.0.
   template <class Tail>
-  float Step(FrontState& s, float x, double* Window, Tail& tail) const {
+  float Step(FrontState& s, const FrontArrays& a, float x, double* Window, Tail& tail) const {
     const float smoothed = SuperSmootherUpdate(smoother, s.smoother, HighpassUpdate(highpass, s.highpass, x));
     s.peak = RaisePeak(s.n == 0 ? kInitialPeak : DecayPeak(s.peak), smoothed);
     const float signal = Normalize(smoothed, s.peak);
     float y = 0.0f;
     if (Length > 0) {
-      s.history[s.head] = signal;
-      s.history[s.head + Length] = signal;
+      a.history[s.head] = signal;
+      a.history[s.head + Length] = signal;
       s.head = s.head + 1 == Length ? 0 : s.head + 1;
     }
     if (s.n >= Length) {
-      const float* Newest = s.history + s.head;
-      if (s.n == Length) s.e = Estimate(Newest, s.Coefficients, Length);
-      y = static_cast<float>(ComputedSample(Newest, Length, Mu, Window, s.Coefficients, s.e, tail));
+      const float* Newest = a.history + s.head;
+      if (s.n == Length) s.e = Estimate(Newest, a.Coefficients, Length);
+      y = static_cast<float>(ComputedSample(Newest, Length, Mu, Window, a.Coefficients, s.e, tail));
     }
     ++s.n;
     return y;
   }
 
-  void Save(const FrontState& s, StateWriter& w) const {
+  void Save(const FrontState& s, const FrontArrays& a, StateWriter& w) const {
     SaveHighpass(s.highpass, w);
     SaveSuperSmoother(s.smoother, w);
     w.F32(s.peak);
     w.F64(s.e);
-    for (int k = 0; k < Length; ++k) w.F32(s.history[s.head + k]);
-    for (int j = 1; j <= Length; ++j) w.F64(s.Coefficients[j]);
+    for (int k = 0; k < Length; ++k) w.F32(a.history[s.head + k]);
+    for (int j = 1; j <= Length; ++j) w.F64(a.Coefficients[j]);
   }
 
   // What the updates leave: the filters as in every chain of the two; the
@@ -79,7 +116,7 @@ struct Front {
   // last smoothed sample over the peak; the estimate and the coefficients
   // +0.0 until the first computed sample, and the last coefficient, adapted
   // from the window's slot 0 that holds 0, +0.0 or NaN for good.
-  bool Load(FrontState& s, StateReader& r, long long samples) const {
+  bool Load(FrontState& s, const FrontArrays& a, StateReader& r, long long samples) const {
     bool valid = LoadHighpass(s.highpass, r, samples);
     valid = LoadSuperSmoother(s.smoother, r, samples, SmootherInput::kHighpass) && valid;
     valid = valid && SameValue(s.smoother.previous, s.highpass.y1);
@@ -93,20 +130,20 @@ struct Front {
     valid = valid && ZeroBefore(s.e, samples, Length + 1LL);
     s.head = 0;
     for (int k = 0; k < Length; ++k) {
-      r.F32(s.history[k]);
-      s.history[k + Length] = s.history[k];
-      const float v = s.history[k];
+      r.F32(a.history[k]);
+      a.history[k + Length] = a.history[k];
+      const float v = a.history[k];
       valid = valid && (std::isnan(v) || (v >= -1.0f && v <= 1.0f)) &&
               ZeroBefore(v, samples, static_cast<long long>(Length) - k);
     }
     if (Length > 0 && samples > 0)
-      valid = valid && SameValue(s.history[Length - 1], Normalize(s.smoother.y1, s.peak));
+      valid = valid && SameValue(a.history[Length - 1], Normalize(s.smoother.y1, s.peak));
     for (int j = 1; j <= Length; ++j) {
-      r.F64(s.Coefficients[j]);
-      valid = valid && ZeroBefore(s.Coefficients[j], samples, Length + 1LL);
+      r.F64(a.Coefficients[j]);
+      valid = valid && ZeroBefore(a.Coefficients[j], samples, Length + 1LL);
     }
     if (Length > 0)
-      valid = valid && (PositiveZero(s.Coefficients[Length]) || std::isnan(s.Coefficients[Length]));
+      valid = valid && (PositiveZero(a.Coefficients[Length]) || std::isnan(a.Coefficients[Length]));
     s.n = samples;
     return valid;
   }
@@ -121,8 +158,12 @@ struct GriffithsPredictorStream : VantrelStream {
   using State = FrontState;
 
   GriffithsPredictorStream(int LowerBound, int UpperBound, int Length, int StepsAhead_)
-      : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {}
+      : front(LowerBound, UpperBound, Length), StepsAhead(StepsAhead_) {
+    ZeroArrays();
+  }
   bool Ready() const { return true; }
+  static std::size_t TrailingBytesFor(int, int, int Length, int) { return FrontArrays::Bytes(Length); }
+  VANTREL_FRONT_ARRAYS(GriffithsPredictorStream)
 
   // The tail of one step or of several, as the batch call chooses it.
   template <class Body>
@@ -138,18 +179,24 @@ struct GriffithsPredictorStream : VantrelStream {
       body(tail, Window);
     }
   }
-  float Step(State& s, float x) const {
-    float y = 0.0f;
-    WithTail([&](auto& tail, double* Window) { y = front.Step(s, x, Window, tail); });
-    return y;
-  }
-  void Update(const float* input, int count, float* output) {
+  void PeekRow(float x, float* row) const {
+    State copy = state;
+    FrontArraysCopy arrays(Arrays(), front.Length);
     WithTail([&](auto& tail, double* Window) {
-      for (int i = 0; i < count; ++i) output[i] = front.Step(state, input[i], Window, tail);
+      *row = front.Step(copy, arrays.Arrays(), x, Window, tail);
     });
   }
-  void Save(StateWriter& w) const { front.Save(state, w); }
-  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
+  void Update(const float* input, int count, float* output) {
+    const FrontArrays arrays = Arrays();
+    WithTail([&](auto& tail, double* Window) {
+      for (int i = 0; i < count; ++i)
+        output[i] = front.Step(state, arrays, input[i], Window, tail);
+    });
+  }
+  void Save(StateWriter& w) const { front.Save(state, Arrays(), w); }
+  bool Load(StateReader& r, long long samples) {
+    return front.Load(state, Arrays(), r, samples);
+  }
 
   Front front;
   int StepsAhead;
@@ -161,14 +208,14 @@ struct StreamCycleTail {
   double sample(const float* /*Newest*/, double* /*Window*/, const double* Coefficients,
                 int Length, double /*Prefix*/) {
     DominantCycle = DominantCycleStep(response, LowerBound, UpperBound, Coefficients, Length,
-                                      PowerTable, DominantCycle, peak);
+                                      Table, DominantCycle, peak);
     return DominantCycle;
   }
 
   const PowerResponse& response;
   int LowerBound;
   int UpperBound;
-  PowerRecord* PowerTable;
+  PowerTable& Table;
   double& DominantCycle;
   CyclePeak* peak = nullptr;  // where the search's choice goes, if anywhere
 };
@@ -185,10 +232,14 @@ struct DominantCycleStream : VantrelStream {
         UpperBound(UpperBound_),
         kernel(ChoosePowerKernel()),
         // Length 0 has no taps, so no table.
-        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.widest)
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
                           : nullptr),
         response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
-                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
+    ZeroArrays();
+  }
+  static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
+  VANTREL_FRONT_ARRAYS(DominantCycleStream)
   DominantCycleStream(const DominantCycleStream& other)
       : VantrelStream(other),
         front(other.front),
@@ -209,36 +260,38 @@ struct DominantCycleStream : VantrelStream {
     // The spare and weighted terms of the scanned records are 0.0, as the
     // batch call's zeroed PowerTable has them; the powers are written before
     // they are read.
-    PowerRecord PowerTable[kWorkingSlots];
-    for (int P = LowerBound; P <= UpperBound; ++P) PowerTable[P] = PowerRecord{0.0, 0.0, 0.0};
+    PowerTable Table;
+    Table.Zero(LowerBound, UpperBound);
     double Window[kWorkingSlots];
     Window[0] = 0.0;
-    body(PowerTable, Window);
+    body(Table, Window);
   }
 
-  float Step(State& s, float x) const {
-    float y = 0.0f;
-    WithScratch([&](PowerRecord* PowerTable, double* Window) {
-      StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, s.DominantCycle};
-      y = front.Step(s.front, x, Window, tail);
+  void PeekRow(float x, float* row) const {
+    State copy = state;
+    FrontArraysCopy arrays(Arrays(), front.Length);
+    WithScratch([&](PowerTable& Table, double* Window) {
+      StreamCycleTail tail{response, LowerBound, UpperBound, Table, copy.DominantCycle};
+      *row = front.Step(copy.front, arrays.Arrays(), x, Window, tail);
     });
-    return y;
   }
   void Update(const float* input, int count, float* output) {
-    WithScratch([&](PowerRecord* PowerTable, double* Window) {
-      StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, state.DominantCycle};
-      for (int i = 0; i < count; ++i) output[i] = front.Step(state.front, input[i], Window, tail);
+    const FrontArrays arrays = Arrays();
+    WithScratch([&](PowerTable& Table, double* Window) {
+      StreamCycleTail tail{response, LowerBound, UpperBound, Table, state.DominantCycle};
+      for (int i = 0; i < count; ++i)
+        output[i] = front.Step(state.front, arrays, input[i], Window, tail);
     });
   }
   void Save(StateWriter& w) const {
-    front.Save(state.front, w);
+    front.Save(state.front, Arrays(), w);
     w.F64(state.DominantCycle);
   }
   // The running value starts at 0 and moves by at most 2 toward a scanned
   // period at each computed sample: a whole number from 0 to UpperBound,
   // +0.0 until the first computed sample.
   bool Load(StateReader& r, long long samples) {
-    const bool valid = front.Load(state.front, r, samples);
+    const bool valid = front.Load(state.front, Arrays(), r, samples);
     r.F64(state.DominantCycle);
     const double v = state.DominantCycle;
     return valid && ZeroBefore(v, samples, front.Length + 1LL) && v >= 0.0 &&
@@ -258,17 +311,17 @@ struct DominantCycleStream : VantrelStream {
 // its step left: the PowerTable's scanned records and the peak.
 struct SpectrumRow {
   static int Width(int LowerBound, int UpperBound) { return ScannedPeriods(LowerBound, UpperBound); }
-  static void Write(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+  static void Write(const PowerTable& Table, int LowerBound, int UpperBound,
                     const CyclePeak& /*peak*/, float* row) {
-    WriteSpectrumRow(PowerTable, LowerBound, UpperBound, row);
+    WriteSpectrumRow(Table, LowerBound, UpperBound, row);
   }
 };
 
 struct DominanceRow {
   static int Width(int /*LowerBound*/, int /*UpperBound*/) { return 1; }
-  static void Write(const PowerRecord* PowerTable, int LowerBound, int UpperBound,
+  static void Write(const PowerTable& Table, int LowerBound, int UpperBound,
                     const CyclePeak& peak, float* row) {
-    row[0] = static_cast<float>(CycleDominance(PowerTable, LowerBound, UpperBound, peak.MaxPower));
+    row[0] = static_cast<float>(CycleDominance(Table, LowerBound, UpperBound, peak.MaxPower));
   }
 };
 
@@ -285,10 +338,14 @@ struct CycleScanStream : VantrelStream {
         UpperBound(UpperBound_),
         Width(Row::Width(LowerBound_, UpperBound_)),
         kernel(ChoosePowerKernel()),
-        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.widest)
+        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
                           : nullptr),
         response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
-                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
+    ZeroArrays();
+  }
+  static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
+  VANTREL_FRONT_ARRAYS(CycleScanStream)
   CycleScanStream(const CycleScanStream& other)
       : VantrelStream(other),
         front(other.front),
@@ -308,12 +365,12 @@ struct CycleScanStream : VantrelStream {
   // Samples x to row: the tail's row once the warm-up is over, +0.0 in every
   // value before.
   template <class Tail>
-  void StepInto(State& s, float x, double* Window, Tail& tail, const PowerRecord* PowerTable,
-                const CyclePeak& peak, float* row) const {
+  void StepInto(State& s, const FrontArrays& a, float x, double* Window, Tail& tail,
+                const PowerTable& Table, const CyclePeak& peak, float* row) const {
     const bool computed = s.n >= front.Length;
-    front.Step(s, x, Window, tail);
+    front.Step(s, a, x, Window, tail);
     if (computed) {
-      Row::Write(PowerTable, LowerBound, UpperBound, peak, row);
+      Row::Write(Table, LowerBound, UpperBound, peak, row);
     } else {
       for (int k = 0; k < Width; ++k) row[k] = 0.0f;
     }
@@ -321,32 +378,37 @@ struct CycleScanStream : VantrelStream {
 
   template <class Body>
   void WithTail(Body body) const {
-    PowerRecord PowerTable[kWorkingSlots];
-    for (int P = LowerBound; P <= UpperBound; ++P) PowerTable[P] = PowerRecord{0.0, 0.0, 0.0};
+    PowerTable Table;
+    Table.Zero(LowerBound, UpperBound);
     double Window[kWorkingSlots];
     Window[0] = 0.0;
     double Previous = 0.0;
     CyclePeak peak{0.0, 0.0};
-    StreamCycleTail tail{response, LowerBound, UpperBound, PowerTable, Previous, &peak};
-    body(tail, Window, PowerTable, peak);
+    StreamCycleTail tail{response, LowerBound, UpperBound, Table, Previous, &peak};
+    body(tail, Window, Table, peak);
   }
 
-  void StepRow(State& s, float x, float* row) const {
-    WithTail([&](StreamCycleTail& tail, double* Window, const PowerRecord* PowerTable,
+  void PeekRow(float x, float* row) const {
+    State copy = state;
+    FrontArraysCopy arrays(Arrays(), front.Length);
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerTable& Table,
                  const CyclePeak& peak) {
-      StepInto(s, x, Window, tail, PowerTable, peak, row);
+      StepInto(copy, arrays.Arrays(), x, Window, tail, Table, peak, row);
     });
   }
   void Update(const float* input, int count, float* output) {
-    WithTail([&](StreamCycleTail& tail, double* Window, const PowerRecord* PowerTable,
+    const FrontArrays arrays = Arrays();
+    WithTail([&](StreamCycleTail& tail, double* Window, const PowerTable& Table,
                  const CyclePeak& peak) {
       for (int i = 0; i < count; ++i)
-        StepInto(state, input[i], Window, tail, PowerTable, peak,
+        StepInto(state, arrays, input[i], Window, tail, Table, peak,
                  output + static_cast<std::size_t>(i) * Width);
     });
   }
-  void Save(StateWriter& w) const { front.Save(state, w); }
-  bool Load(StateReader& r, long long samples) { return front.Load(state, r, samples); }
+  void Save(StateWriter& w) const { front.Save(state, Arrays(), w); }
+  bool Load(StateReader& r, long long samples) {
+    return front.Load(state, Arrays(), r, samples);
+  }
 
   Front front;
   int LowerBound;

@@ -8,17 +8,17 @@
 namespace vantrel {
 
 struct SharedAngleTable {
-  SharedAngleTable(int lower, int upper, int length, int widest_)
+  SharedAngleTable(int lower, int upper, int length, TableLayout layout_)
       : LowerBound(lower),
         UpperBound(upper),
         Length(length),
-        widest(widest_),
-        table(lower, upper - lower + 1, length, widest_) {}
+        layout(layout_),
+        table(lower, upper - lower + 1, length, layout_) {}
 
   int LowerBound;
   int UpperBound;
   int Length;
-  int widest;
+  TableLayout layout;
   long long holders = 1;  // changed only under the registry lock
   SharedAngleTable* next = nullptr;
   AngleTable table;
@@ -31,10 +31,11 @@ namespace {
 // is opened or loaded.
 SharedAngleTable* registry = nullptr;
 
-SharedAngleTable* Find(int lower, int upper, int length, int widest) {
+SharedAngleTable* Find(int lower, int upper, int length, TableLayout layout) {
   for (SharedAngleTable* t = registry; t != nullptr; t = t->next)
     if (t->LowerBound == lower && t->UpperBound == upper && t->Length == length &&
-        t->widest == widest)
+        t->layout.lanes == layout.lanes &&
+        t->layout.max_vectors == layout.max_vectors)
       return t;
   return nullptr;
 }
@@ -46,10 +47,10 @@ void Destroy(SharedAngleTable* t) {
 
 }  // namespace
 
-const SharedAngleTable* AcquireAngleTable(int lower, int upper, int length, int widest) {
+const SharedAngleTable* AcquireAngleTable(int lower, int upper, int length, TableLayout layout) {
   {
     RegistryLock lock;
-    if (SharedAngleTable* t = Find(lower, upper, length, widest)) {
+    if (SharedAngleTable* t = Find(lower, upper, length, layout)) {
       ++t->holders;
       return t;
     }
@@ -58,7 +59,7 @@ const SharedAngleTable* AcquireAngleTable(int lower, int upper, int length, int 
   // unless another thread entered the same setting meanwhile.
   void* memory = std::malloc(sizeof(SharedAngleTable));
   if (memory == nullptr) return nullptr;
-  SharedAngleTable* made = new (memory) SharedAngleTable(lower, upper, length, widest);
+  SharedAngleTable* made = new (memory) SharedAngleTable(lower, upper, length, layout);
   if (!made->table.Available()) {
     Destroy(made);
     return nullptr;
@@ -67,7 +68,7 @@ const SharedAngleTable* AcquireAngleTable(int lower, int upper, int length, int 
   SharedAngleTable* result = made;
   {
     RegistryLock lock;
-    if (SharedAngleTable* t = Find(lower, upper, length, widest)) {
+    if (SharedAngleTable* t = Find(lower, upper, length, layout)) {
       ++t->holders;
       loser = made;
       result = t;

@@ -11,10 +11,11 @@ namespace vantrel {
 
 struct SharedAngleTable;
 
-// The table of (LowerBound, UpperBound, Length) laid out in blocks of
-// `widest` periods, made if no stream holds it yet; nullptr when it cannot
+// The table of (LowerBound, UpperBound, Length) laid out as `layout`
+// says, made if no stream holds it yet; nullptr when it cannot
 // be allocated. Safe from any number of threads at once.
-const SharedAngleTable* AcquireAngleTable(int LowerBound, int UpperBound, int Length, int widest);
+const SharedAngleTable* AcquireAngleTable(int LowerBound, int UpperBound, int Length,
+                                          TableLayout layout);
 // One more holder of a table already held (a clone).
 void RetainAngleTable(const SharedAngleTable* shared);
 // One holder fewer; the last one frees it. nullptr is fine.

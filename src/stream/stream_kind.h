@@ -5,7 +5,9 @@
 #ifndef VANTREL_STREAM_KIND_H
 #define VANTREL_STREAM_KIND_H
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -25,6 +27,17 @@ namespace vantrel {
 //   void Save(StateWriter&) const;
 //   bool Load(StateReader&, long long samples);   false: no update gives it
 // A copy constructor that takes its own hold on anything shared (a clone).
+// A kind whose state is sized by its parameters keeps its arrays in the
+// same block, right after itself, and provides besides:
+//   static std::size_t TrailingBytesFor(Arguments...);  their bytes, to open
+//   std::size_t TrailingBytes() const;                  and to clone
+//   void PeekRow(float next, float* row) const;         a peek over copies
+// (its copy constructor copies the object; the clone copies the arrays).
+template <class Kind, class = void>
+struct HasTrailingArrays : std::false_type {};
+template <class Kind>
+struct HasTrailingArrays<Kind, std::void_t<decltype(&Kind::TrailingBytes)>> : std::true_type {};
+
 template <class Kind>
 struct StreamOf {
   static void Update(VantrelStream* s, const float* input, int count, float* output) {
@@ -35,8 +48,12 @@ struct StreamOf {
     const Kind& kind = *static_cast<const Kind*>(s);
     static_assert(std::is_trivially_copyable<typename Kind::State>::value,
                   "a peek steps a plain copy of the state");
-    typename Kind::State copy = kind.state;
-    StepInto(kind, copy, next, row, 0);
+    if constexpr (HasTrailingArrays<Kind>::value) {
+      kind.PeekRow(next, row);
+    } else {
+      typename Kind::State copy = kind.state;
+      StepInto(kind, copy, next, row, 0);
+    }
   }
   // A kind with a StepRow writes its row; any other gives its one value.
   template <class K>
@@ -49,9 +66,15 @@ struct StreamOf {
     *row = kind.Step(state, x);
   }
   static VantrelStream* Clone(const VantrelStream* s) {
-    void* memory = std::malloc(sizeof(Kind));
+    const Kind& kind = *static_cast<const Kind*>(s);
+    std::size_t trailing = 0;
+    if constexpr (HasTrailingArrays<Kind>::value) trailing = kind.TrailingBytes();
+    void* memory = std::malloc(sizeof(Kind) + trailing);
     if (memory == nullptr) return nullptr;
-    return new (memory) Kind(*static_cast<const Kind*>(s));
+    Kind* copy = new (memory) Kind(kind);
+    if (trailing != 0)
+      std::memcpy(static_cast<void*>(copy + 1), static_cast<const void*>(&kind + 1), trailing);
+    return copy;
   }
   static void Save(const VantrelStream* s, StateWriter& writer) {
     static_cast<const Kind*>(s)->Save(writer);
@@ -70,7 +93,9 @@ struct StreamOf {
   template <class... Arguments>
   static VantrelStream* Open(int function, int parameter_count, const int* parameters,
                              Arguments... arguments) {
-    void* memory = std::malloc(sizeof(Kind));
+    std::size_t trailing = 0;
+    if constexpr (HasTrailingArrays<Kind>::value) trailing = Kind::TrailingBytesFor(arguments...);
+    void* memory = std::malloc(sizeof(Kind) + trailing);
     if (memory == nullptr) return nullptr;
     Kind* kind = new (memory) Kind(arguments...);
     if (!kind->Ready()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_interposer.h"
+#include "griffiths/power_response.h"
 #include "call_case.h"
 #include "support/loaded_library.h"
 #include "support/bits.h"
@@ -39,9 +40,15 @@ std::vector<std::size_t> ExpectedRequests(const CallCase& c) {
     case Function::GriffithsPredictor: return {series, series, series, series};
     case Function::GriffithsDominantCycle: {
       std::vector<std::size_t> r;
-      if (c.LowerBound <= c.UpperBound && c.Length >= 1 && c.Count > c.Length)
-        r.push_back(static_cast<std::size_t>(c.UpperBound - c.LowerBound + 1) * c.Length * 2 *
-                    sizeof(double));
+      // The table: the cosine and sine of every scanned period and tap, the
+      // periods padded to whole vectors of the kernel this process runs,
+      // and room to align the block to 64 bytes.
+      if (c.LowerBound <= c.UpperBound && c.Length >= 1 && c.Count > c.Length) {
+        const vantrel::TableLayout layout = vantrel::LayoutOf(vantrel::ChooseKernel());
+        const std::size_t vectors = static_cast<std::size_t>(
+            (c.UpperBound - c.LowerBound + 1 + layout.lanes - 1) / layout.lanes);
+        r.push_back(vectors * layout.lanes * c.Length * 2 * sizeof(double) + 63);
+      }
       r.insert(r.end(), 4, series);
       return r;
     }

@@ -148,3 +148,48 @@ TEST_F(StreamAllocationFailure, RunReportsRefusedScratchSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Griffiths stream's block grows with its Length by what the state holds
+// per tap, a coefficient (8 bytes) and a normalized sample kept twice (8
+// bytes), and by nothing else: a short filter's stream is small. The clone
+// takes a block of the same size.
+TEST_F(StreamAllocationFailure, GriffithsStreamsAreSizedByTheirLength) {
+  struct Case {
+    const char* what;
+    std::function<VantrelStatus(int Length, VantrelStream**)> open;
+  };
+  const Case cases[] = {
+      {"griffiths predictor",
+       [](int n, VantrelStream** s) { return vantrel_open_griffiths_predictor(10, 48, n, 1, s); }},
+      // Each Length is a new setting, whose table is the second block.
+      {"dominant cycle",
+       [](int n, VantrelStream** s) { return vantrel_open_dominant_cycle(10, 48, n, s); }},
+  };
+  int compared = 0;
+  for (const Case& c : cases) {
+    std::size_t first = 0;
+    for (int length : {2, 3, 40, 199}) {  // in both functions' ranges
+      VantrelStream* s = nullptr;
+      adversarial::StartRecording(-1);
+      ASSERT_EQ(c.open(length, &s), VANTREL_OK) << c.what;
+      VantrelStream* copy = nullptr;
+      ASSERT_EQ(vantrel_clone(s, &copy), VANTREL_OK) << c.what;
+      vantrel_close(copy);
+      vantrel_close(s);
+      const AllocationRecord r = adversarial::StopRecording();
+      ASSERT_GE(r.request_count, 2) << c.what << ", Length " << length;
+      const std::size_t block = r.requests[0].bytes;
+      EXPECT_EQ(r.requests[r.request_count - 1].bytes, block) << c.what << ": the clone's block";
+      if (length == 2) first = block;
+      EXPECT_EQ(block, first + 16 * static_cast<std::size_t>(length - 2))
+          << c.what << ", Length " << length;
+      ++compared;
+    }
+    EXPECT_LT(first, 1024u) << c.what << ": the stream of two taps";
+  }
+  EXPECT_EQ(compared, 8);
+}
+
+}  // namespace

@@ -284,8 +284,6 @@ def face_lists(problems):
         ("python/vantrel/_table.py", r"^SCALES\s*=\s*\(([^)]*)\)", quoted, scales),
         ("js/vantrel.js", r"^const SCALES\s*=\s*\[([^\]]*)\]", quoted, scales),
         ("js/vantrel.d.ts", r"readonly scale:([^;]*);", quoted, scales),
-        ("python/vantrel/stream.py", r"^([A-Z_]+(?:,\s*[A-Z_]+)+)\s*=\s*range\(\d+\)",
-         lambda text: ["VANTREL_" + n.strip() for n in text.split(",")], statuses),
         ("tools/vantrel/list.cpp", r"ScaleName\(VantrelScale scale\)\s*\{(.*?)\n\}",
          lambda text: re.findall(r"case VANTREL_SCALE_\w+:\s*return \"(\w+)\";", text), scales),
         ("tools/vantrel/list.cpp", r"ScaleName\(VantrelScale scale\)\s*\{(.*?)\n\}",
@@ -300,13 +298,29 @@ def face_lists(problems):
             problems.append(f"{path}: no list matching {pattern}")
         elif names(m.group(1)) != want:
             problems.append(f"{path}: {names(m.group(1))} is not the header's {want}")
-    # The JavaScript package names the statuses it tests one constant each.
-    js = open(os.path.join(ROOT, "js", "vantrel.js"), encoding="utf-8").read()
-    for name, value in re.findall(r"^const (OK|BAD_ARGUMENT|NOT_FINITE|OUT_OF_MEMORY|BAD_STATE) = (\d+);",
-                                  js, re.M):
-        checked += 1
-        if int(value) != statuses.index("VANTREL_" + name):
-            problems.append(f"js/vantrel.js: {name} = {value}, the header's is {statuses.index('VANTREL_' + name)}")
+    # Every constant a face gives a status, wherever it is written:
+    # `OK, BAD_ARGUMENT = range(2)` or `= 0, 1` in Python, `const OK = 0;` in
+    # JavaScript. Each face must have some, or the pattern has gone stale.
+    names = "|".join(n[len("VANTREL_"):] for n in statuses)
+    for folder, pattern in (
+            ("python/vantrel", r"^((?:(?:%s),\s*)*(?:%s))\s*=\s*(range\(\d+\)|\d+(?:,\s*\d+)*)\s*$" % (names, names)),
+            ("js", r"^const ((?:%s)) = (\d+);" % names)):
+        found = 0
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if not name.endswith((".py", ".js", ".mjs")):
+                continue
+            text = open(os.path.join(ROOT, folder, name), encoding="utf-8").read()
+            for constants, values in re.findall(pattern, text, re.M):
+                constants = [c.strip() for c in constants.split(",")]
+                m = re.fullmatch(r"range\((\d+)\)", values)
+                values = list(range(int(m.group(1)))) if m else [int(v) for v in values.split(",")]
+                found += 1
+                checked += 1
+                want = [statuses.index("VANTREL_" + c) for c in constants]
+                if values != want:
+                    problems.append(f"{folder}/{name}: {', '.join(constants)} = {values}, the header's are {want}")
+        if not found:
+            problems.append(f"{folder}: no status constants found (has their form changed?)")
     return checked
 
 

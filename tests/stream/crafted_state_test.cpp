@@ -31,7 +31,7 @@ VantrelStream* Open(int function, const std::vector<int>& p) {
 VantrelStream* Fed(int function, const std::vector<int>& p, int count, unsigned seed = 5) {
   VantrelStream* s = Open(function, p);
   const std::vector<float> in = testing_support::RandomWalk(count > 0 ? count : 1, seed);
-  std::vector<float> out(in.size());
+  std::vector<float> out(in.size() * static_cast<size_t>(vantrel_width(s)));
   if (count > 0) EXPECT_EQ(vantrel_update(s, in.data(), count, out.data()), VANTREL_OK);
   return s;
 }
@@ -88,7 +88,10 @@ const Kind kKinds[] = {
     {"simple_predictor", VANTREL_FUNCTION_SIMPLE_PREDICTOR, {}},
     {"griffiths_predictor 10 48 6 2", VANTREL_FUNCTION_GRIFFITHS_PREDICTOR, {10, 48, 6, 2}},
     {"dominant_cycle 10 14 3", VANTREL_FUNCTION_DOMINANT_CYCLE, {10, 14, 3}},
+    {"cycle_spectrum 10 14 3", VANTREL_FUNCTION_CYCLE_SPECTRUM, {10, 14, 3}},
+    {"cycle_dominance 10 14 3", VANTREL_FUNCTION_CYCLE_DOMINANCE, {10, 14, 3}},
 };
+constexpr int kKindCount = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
 
 // A count that a later update would carry past the largest signed 64-bit
 // integer is refused on load; at the bound an update is refused and changes
@@ -115,18 +118,19 @@ TEST(CraftedState, SampleCountsNearTheBound) {
     VantrelStream* loaded = nullptr;
     ASSERT_EQ(Load(bytes, &loaded), VANTREL_OK) << k.name;
     const float x[2] = {1.5f, -2.0f};
-    float y[2] = {-7.0f, -7.0f};
+    // Room for two rows of the widest kind here, five values.
+    float y[10] = {-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f};
     EXPECT_EQ(vantrel_update(loaded, x, 2, y), VANTREL_BAD_ARGUMENT) << k.name;
     EXPECT_EQ(y[0], -7.0f) << k.name << ": a refused update wrote";
     EXPECT_EQ(vantrel_update(loaded, x, 1, y), VANTREL_OK) << k.name;
     EXPECT_EQ(vantrel_samples(loaded), kMaxSamples);
     const std::vector<unsigned char> at_bound = stream_testing::Saved(loaded);
-    EXPECT_EQ(vantrel_update(loaded, x + 1, 1, y + 1), VANTREL_BAD_ARGUMENT) << k.name;
-    EXPECT_EQ(y[1], -7.0f) << k.name << ": a refused update wrote";
+    EXPECT_EQ(vantrel_update(loaded, x + 1, 1, y + 5), VANTREL_BAD_ARGUMENT) << k.name;
+    EXPECT_EQ(y[5], -7.0f) << k.name << ": a refused update wrote";
     EXPECT_EQ(vantrel_update(loaded, x, 0, y), VANTREL_OK);
     EXPECT_EQ(stream_testing::Saved(loaded), at_bound) << k.name << ": a refused update changed the stream";
-    float peeked = 0.0f;
-    EXPECT_EQ(vantrel_peek(loaded, 1.0f, &peeked), VANTREL_OK) << "peek commits nothing, so it may";
+    float peeked[5];
+    EXPECT_EQ(vantrel_peek(loaded, 1.0f, peeked), VANTREL_OK) << "peek commits nothing, so it may";
     // Its own save at the bound loads again.
     VantrelStream* again = nullptr;
     EXPECT_EQ(Load(at_bound, &again), VANTREL_OK) << k.name;
@@ -134,7 +138,7 @@ TEST(CraftedState, SampleCountsNearTheBound) {
     vantrel_close(loaded);
     ++judged;
   }
-  EXPECT_EQ(judged, 4 * 5);
+  EXPECT_EQ(judged, 4 * kKindCount);
 }
 
 // Every float and double is kept as its bit pattern, signalling NaNs

@@ -63,7 +63,9 @@ std::vector<float> Rows(int function, const Setting& s, const std::vector<float>
 TEST(CycleSpectrum, RowsEqualTheReference) {
   long long compared = 0, nan_shares = 0, computed_shares = 0;
   for (const Setting& s : kSettings) {
-    for (const auto& series : testing_support::StandardSeries(s.length + 90)) {
+    // Fewer computed samples for the largest arrays, which the reference
+    // evaluates slowly (every cosine and sine afresh).
+    for (const auto& series : testing_support::StandardSeries(s.length + (s.length > 100 ? 30 : 90))) {
       const std::vector<float>& in = series.values;
       const int n = static_cast<int>(in.size());
       std::vector<float> want(static_cast<size_t>(n) * s.Width()), want_share(n);
@@ -131,7 +133,7 @@ TEST(CycleSpectrum, ThePowersBehindTheRowsAreTheDominantCyclesOwn) {
         const testing_support::ScannedSample& got = scanned[i - s.length];
         const std::vector<double>& want = kept.tables[i - s.length];
         ASSERT_EQ(got.power.size(), static_cast<size_t>(w)) << where;
-        vantrel::PowerRecord table[200] = {};
+        vantrel::PowerTable table = {};
         double MaxPower = 0.0, PeakPeriod = i == s.length ? 0.0 : cycle[i - 1];
         const double Previous = PeakPeriod;
         for (int k = 0; k < w; ++k, ++powers) {
@@ -141,7 +143,7 @@ TEST(CycleSpectrum, ThePowersBehindTheRowsAreTheDominantCyclesOwn) {
               << got.power[k];
           ASSERT_TRUE(SameBits(static_cast<float>(got.power[k]), spectrum[i * w + k]))
               << where << ", sample " << i << ", period " << P;
-          table[P].Power = got.power[k];
+          table.Power[P] = got.power[k];
           if (got.power[k] > MaxPower) {
             MaxPower = got.power[k];
             PeakPeriod = P;
@@ -195,12 +197,12 @@ TEST(CycleDominance, ShareOfTheStrongest) {
   };
   int checked = 0;
   for (const Case& c : cases) {
-    vantrel::PowerRecord table[200] = {};
+    vantrel::PowerTable table = {};
     double by_period[200] = {};
     double MaxPower = 0.0;
     const int lower = 10, upper = 10 + static_cast<int>(c.power.size()) - 1;
     for (size_t k = 0; k < c.power.size(); ++k) {
-      table[lower + k].Power = by_period[lower + k] = c.power[k];
+      table.Power[lower + k] = by_period[lower + k] = c.power[k];
       if (c.power[k] > MaxPower) MaxPower = c.power[k];
     }
     EXPECT_TRUE(SameDoubleBits(c.want, vantrel::CycleDominance(table, lower, upper, MaxPower)))
@@ -211,7 +213,7 @@ TEST(CycleDominance, ShareOfTheStrongest) {
   }
   EXPECT_EQ(checked, 10);
   // Nothing scanned.
-  vantrel::PowerRecord table[200] = {};
+  vantrel::PowerTable table = {};
   EXPECT_TRUE(std::isnan(vantrel::CycleDominance(table, 11, 10, 0.0)));
 }
 

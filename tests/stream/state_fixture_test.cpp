@@ -33,19 +33,20 @@ TEST(StateFixtures, LoadAndContinueWithTheBatchBits) {
     // holds as long as its exp and cos give the filter coefficients the
     // other build had.
     VantrelStream* own = nullptr;
-    std::vector<float> head(prefix);
+    const size_t w = c.Width();
+    std::vector<float> head(prefix * w);
     ASSERT_EQ(vantrel_open(c.function, c.parameters.data(), &own), VANTREL_OK);
     ASSERT_EQ(vantrel_update(own, series.data(), prefix, head.data()), VANTREL_OK);
     EXPECT_EQ(stream_testing::Saved(own), fixture) << c.Name() << ": this build saved other bytes";
     vantrel_close(own);
 
     const std::vector<float> batch = stream_testing::Batch(c, series);
-    std::vector<float> rest(series.size() - prefix);
-    ASSERT_EQ(vantrel_update(loaded, series.data() + prefix, static_cast<int>(rest.size()),
+    std::vector<float> rest((series.size() - prefix) * w);
+    ASSERT_EQ(vantrel_update(loaded, series.data() + prefix, static_cast<int>(series.size() - prefix),
                              rest.data()),
               VANTREL_OK);
     vantrel_close(loaded);
-    ASSERT_TRUE(testing_support::SeriesMatch(batch.data() + prefix, rest.data(),
+    ASSERT_TRUE(testing_support::SeriesMatch(batch.data() + prefix * w, rest.data(),
                                              static_cast<int>(rest.size())))
         << c.Name();
     ++loaded_count;

@@ -36,9 +36,15 @@ std::vector<int> RandomParameters(int function, Random& random) {
     case VANTREL_FUNCTION_GRIFFITHS_PREDICTOR:
       return {Between(random, 1, 60), Between(random, 1, 90), Between(random, 2, 40),
               Between(random, 1, 4)};
-    case VANTREL_FUNCTION_DOMINANT_CYCLE: {
+    case VANTREL_FUNCTION_DOMINANT_CYCLE:
+    case VANTREL_FUNCTION_CYCLE_SPECTRUM:
+    case VANTREL_FUNCTION_CYCLE_DOMINANCE: {
+      // The spectrum's row is one value only when lower is upper.
       const int lower = Between(random, 1, 40);
-      return {lower, Between(random, lower, 60), Between(random, 0, 40)};
+      const int upper = function == VANTREL_FUNCTION_CYCLE_SPECTRUM && random.Next() % 2
+                            ? lower
+                            : Between(random, lower, 60);
+      return {lower, upper, Between(random, 0, 40)};
     }
     default:
       return {};
@@ -55,7 +61,7 @@ class StreamEach : public ::testing::Test {
   // count pairs of random kinds and settings.
   void OpenPairs(int count, Random& random) {
     for (int i = 0; i < count; ++i) {
-      const int function = Between(random, 0, VANTREL_FUNCTION_DOMINANT_CYCLE);
+      const int function = Between(random, 0, vantrel_function_count() - 1);
       const std::vector<int> p = RandomParameters(function, random);
       Pair pair;
       ASSERT_EQ(vantrel_open(function, p.data(), &pair.each), VANTREL_OK);
@@ -74,8 +80,9 @@ class StreamEach : public ::testing::Test {
 
 // Each bar gives every stream a sample, some of them NaN or infinite, with
 // a few NULL entries among the streams; peek_each before update_each. Every
-// output, status and return value is the single calls'; a refused entry's
-// output is untouched; at the end every pair saves the same bytes.
+// output, status and return value is the single calls'; a stream whose rows
+// are wider than one value is refused in its entry; a refused entry's output
+// is untouched; at the end every pair saves the same bytes.
 TEST_F(StreamEach, EveryStreamGetsWhatSingleCallsGiveIt) {
   Random random(1818);
   OpenPairs(300, random);
@@ -85,7 +92,7 @@ TEST_F(StreamEach, EveryStreamGetsWhatSingleCallsGiveIt) {
                            std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity()};
   std::vector<float> price(n, 100.0f);
-  long long compared = 0, refusals = 0;
+  long long compared = 0, refusals = 0, wide = 0;
   long long returns[3] = {};  // OK, NOT_FINITE, BAD_ARGUMENT
   const float kUnwritten = -12345.0f;
   for (int bar = 0; bar < 400; ++bar) {
@@ -104,6 +111,8 @@ TEST_F(StreamEach, EveryStreamGetsWhatSingleCallsGiveIt) {
         pair_of.push_back(-1);
       }
       price[i] += static_cast<float>(static_cast<int>(random.Next() % 201) - 100) / 64.0f;
+      // Wide streams, always refused, come with the NULL entries.
+      if (!with_nulls && vantrel_width(pairs[i].each) != 1) continue;
       streams.push_back(pairs[i].each);
       samples.push_back(with_refusals && random.Next() % 20 == 0 ? refused[random.Next() % 3]
                                                                  : price[i]);
@@ -127,10 +136,12 @@ TEST_F(StreamEach, EveryStreamGetsWhatSingleCallsGiveIt) {
       for (int k = 0; k < count; ++k) {
         VantrelStatus expected = VANTREL_BAD_ARGUMENT;
         float single = kUnwritten;
-        if (pair_of[k] >= 0) {
+        if (pair_of[k] >= 0 && vantrel_width(pairs[pair_of[k]].single) == 1) {
           VantrelStream* twin = pairs[pair_of[k]].single;
           expected = peek ? vantrel_peek(twin, samples[k], &single)
                           : vantrel_update(twin, &samples[k], 1, &single);
+        } else if (pair_of[k] >= 0) {
+          ++wide;
         }
         if (first == VANTREL_OK) first = expected;
         ASSERT_EQ(statuses[k], expected) << "bar " << bar << " entry " << k;
@@ -152,11 +163,12 @@ TEST_F(StreamEach, EveryStreamGetsWhatSingleCallsGiveIt) {
     ASSERT_EQ(vantrel_samples(pair.each), vantrel_samples(pair.single));
     ASSERT_EQ(stream_testing::Saved(pair.each), stream_testing::Saved(pair.single));
   }
-  std::printf("compared %lld outputs, %lld refused entries; calls returning OK %lld, "
-              "NOT_FINITE %lld, BAD_ARGUMENT %lld\n",
-              compared, refusals, returns[0], returns[1], returns[2]);
-  EXPECT_GT(compared, 200000);
+  std::printf("compared %lld outputs, %lld refused entries (%lld of wide streams); calls "
+              "returning OK %lld, NOT_FINITE %lld, BAD_ARGUMENT %lld\n",
+              compared, refusals, wide, returns[0], returns[1], returns[2]);
+  EXPECT_GT(compared, 150000);
   EXPECT_GT(refusals, 3000);
+  EXPECT_GT(wide, 500);
   for (long long r : returns) EXPECT_GE(r, 190);
 }
 
@@ -222,21 +234,41 @@ TEST_F(StreamEach, AStreamAtTheSampleBoundIsRefusedAlone) {
   vantrel_close(fresh);
 }
 
-// Row widths from the table: every one-output function, by its parameters
-// and by its stream, and the refusals.
-TEST(StreamWidth, OneValuePerRowAndTheRefusals) {
-  int checked = 0;
+// Row widths from the table, by the parameters and by the stream: one value
+// for the one-output functions, one per scanned period for a span (the
+// periods a row of the spectrum holds), none for an empty span; and the
+// refusals.
+TEST(StreamWidth, RowWidthsAndTheRefusals) {
+  int one = 0, spans = 0;
   for (const stream_testing::StreamCase& c : stream_testing::StreamCases()) {
     const VantrelFunctionInfo& f = *vantrel_function_info(c.function);
-    if (f.output_span_low >= 0) continue;
-    EXPECT_EQ(vantrel_output_width(c.function, c.parameters.data()), f.output_width) << c.Name();
+    const bool span = f.output_span_low >= 0 && f.output_span_high >= 0;
+    const int expected =
+        span ? c.parameters[f.output_span_high] - c.parameters[f.output_span_low] + 1 : 1;
+    EXPECT_EQ(vantrel_output_width(c.function, c.parameters.data()), expected) << c.Name();
     VantrelStream* s = nullptr;
     ASSERT_EQ(vantrel_open(c.function, c.parameters.data(), &s), VANTREL_OK);
-    EXPECT_EQ(vantrel_width(s), 1) << c.Name();
+    EXPECT_EQ(vantrel_width(s), expected) << c.Name();
+    // A row of update holds exactly that many values.
+    std::vector<float> row(static_cast<size_t>(expected) + 1, -3.0f);
+    const float x = 1.0f;
+    ASSERT_EQ(vantrel_update(s, &x, 1, row.data()), VANTREL_OK);
+    EXPECT_EQ(row[expected], -3.0f) << c.Name() << ": a row wider than its width";
+    if (expected > 0) EXPECT_NE(row[expected - 1], -3.0f) << c.Name();
     vantrel_close(s);
-    ++checked;
+    ++(span ? spans : one);
   }
-  EXPECT_GE(checked, 18);
+  EXPECT_GE(one, 18);
+  EXPECT_GE(spans, 4);
+  for (int function = 0; function < vantrel_function_count(); ++function) {
+    const VantrelFunctionInfo& f = *vantrel_function_info(function);
+    if (f.output_span_low < 0 || f.output_span_high < 0) continue;
+    int p[VANTREL_MAX_PARAMETERS] = {0, 0, 0, 0};
+    p[f.output_span_low] = 30;
+    p[f.output_span_high] = 20;
+    EXPECT_EQ(vantrel_output_width(function, p), 0) << f.name << ": an empty span";
+    EXPECT_EQ(vantrel_output_width(function, nullptr), -1) << f.name;
+  }
   EXPECT_EQ(vantrel_output_width(VANTREL_FUNCTION_SIMPLE_PREDICTOR, nullptr), 1);
   EXPECT_EQ(vantrel_output_width(VANTREL_FUNCTION_HIGHPASS, nullptr), -1);
   EXPECT_EQ(vantrel_output_width(-1, nullptr), -1);

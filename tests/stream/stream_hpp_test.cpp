@@ -1,6 +1,7 @@
 // The C++ classes of vantrel/stream.hpp: the table's defaults, the batch
 // bits through update, peek, clone and save/load, and errors as exceptions
 // that carry the status.
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,41 @@ TEST(StreamClasses, ErrorsCarryTheStatus) {
   EXPECT_EQ(moved_from.get(), nullptr);
   EXPECT_EQ(status_of([&] { moved_from.update(1.0f); }), VANTREL_BAD_ARGUMENT);
   EXPECT_EQ(moved_to.update(1.0f), 0.0f);
+}
+
+// A set of streams of several classes: each entry what the stream's own
+// update gives, a refused sample refused for its stream alone.
+TEST(StreamClasses, AStreamSetIsOneUpdatePerStream) {
+  vantrel::Highpass highpass, highpass_twin;
+  vantrel::DominantCycle cycle(8, 30, 10), cycle_twin(8, 30, 10);
+  vantrel::GriffithsPredictor predictor, predictor_twin;
+  vantrel::StreamSet set;
+  set.add(highpass);
+  set.add(cycle);
+  set.add(predictor);
+  ASSERT_EQ(set.size(), 3u);
+  const std::vector<float> in = testing_support::RandomWalk(200, 9);
+  int compared = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> bar = {in[i], i == 50 ? nan : in[i] + 1.0f, in[i] - 1.0f};
+    EXPECT_EQ(set.peek(bar), i == 50 ? VANTREL_NOT_FINITE : VANTREL_OK);
+    const std::vector<float> peeked = set.outputs();
+    EXPECT_EQ(set.update(bar), i == 50 ? VANTREL_NOT_FINITE : VANTREL_OK);
+    EXPECT_TRUE(testing_support::SameBits(set.outputs()[0], highpass_twin.update(bar[0])));
+    EXPECT_TRUE(testing_support::SameBits(set.outputs()[2], predictor_twin.update(bar[2])));
+    if (i == 50) {
+      EXPECT_EQ(set.statuses()[1], VANTREL_NOT_FINITE);
+      continue;
+    }
+    EXPECT_TRUE(testing_support::SameBits(set.outputs()[1], cycle_twin.update(bar[1]))) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(testing_support::SameBits(peeked[k], set.outputs()[k]));
+    compared += 3;
+  }
+  EXPECT_EQ(cycle.samples(), 199);
+  EXPECT_EQ(cycle.save(), cycle_twin.save());
+  EXPECT_EQ(compared, 3 * 199);
+  EXPECT_THROW(set.update(std::vector<float>(2, 1.0f)), vantrel::StreamError);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const std::vector<float> series = stream_testing::FixtureSeries();
   for (const stream_testing::StreamCase& c : stream_testing::FixtureCases()) {
     VantrelStream* s = nullptr;
-    std::vector<float> out(stream_testing::kFixturePrefix);
+    std::vector<float> out(static_cast<size_t>(stream_testing::kFixturePrefix) * c.Width());
     size_t size = 0;
     if (vantrel_open(c.function, c.parameters.data(), &s) != VANTREL_OK ||
         vantrel_update(s, series.data(), stream_testing::kFixturePrefix, out.data()) != VANTREL_OK ||

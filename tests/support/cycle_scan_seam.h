@@ -39,7 +39,7 @@ inline std::vector<ScannedSample> ScanEverySample(const float* Input, int LowerB
       const double out = tail_.sample(Newest, Window, Coefficients, Length, Prefix);
       ScannedSample s;
       for (int P = tail_.LowerBound(); P <= tail_.UpperBound(); ++P)
-        s.power.push_back(tail_.PowerTable()[P].Power);
+        s.power.push_back(tail_.Table().Power[P]);
       s.max_power = tail_.Peak().MaxPower;
       s.peak_period = tail_.Peak().PeakPeriod;
       s.dominant_cycle = out;

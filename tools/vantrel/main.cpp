@@ -71,13 +71,16 @@ void AddFunctionOptions(Subcommand& s) {
                  "Column to use: a header name or a 1-based number; repeat it or give a\n"
                  "comma list for several, each with its own result columns\n"
                  "(default: the column named close, adj close or value)")
-      ->delimiter(',');
+      ->delimiter(',')
+      // One value an occurrence, so that the file after it stays the file.
+      ->allow_extra_args(false);
   app.add_option("--output,-o", s.data.output,
                  "File to write, whole or not at all (default: standard output)");
   app.add_option("--name", s.data.names,
                  "Name of the result column (default: the subcommand, with -2, -3, ...\n"
                  "added if the input already has a column of that name); with several\n"
-                 "columns, once for all (<name>_<column>) or once per column");
+                 "columns, once for all (<name>_<column>) or once per column")
+      ->allow_extra_args(false);
   app.add_option("--delimiter", s.delimiter,
                  "Cell delimiter: , ; or tab (default: detected from the first line)")
       ->check(kDelimiter);

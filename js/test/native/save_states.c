@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
   if (argc != 4) return fail("usage: save_states SERIES CUT DIR", "arguments");
   FILE *f = fopen(argv[1], "rb");
   if (!f) return fail("cannot read the series", argv[1]);
-  static float series[1 << 16], out[1 << 16];
+  static float series[1 << 16];
   const int count = (int)fread(series, sizeof(float), 1 << 16, f);
   fclose(f);
   const int cut = atoi(argv[2]);
@@ -32,6 +32,10 @@ int main(int argc, char **argv) {
     for (int k = 0; k < info->parameter_count; ++k) parameters[k] = info->parameters[k].default_value;
     VantrelStream *stream;
     if (vantrel_open(index, parameters, &stream) != VANTREL_OK) return fail("open", info->name);
+    /* One row of vantrel_width values per sample. */
+    const size_t width = (size_t)vantrel_width(stream);
+    float *out = malloc(sizeof(float) * width * (size_t)(count > 0 ? count : 1));
+    if (!out) return fail("out of memory", info->name);
     if (vantrel_update(stream, series, cut, out) != VANTREL_OK) return fail("update", info->name);
     size_t size = 0;
     vantrel_save(stream, NULL, 0, &size);
@@ -44,8 +48,10 @@ int main(int argc, char **argv) {
     if (!s || fwrite(state, 1, size, s) != size || fclose(s) != 0) return fail("cannot write", path);
     snprintf(path, sizeof path, "%s/%s.out", argv[3], info->name);
     FILE *o = fopen(path, "wb");
-    if (!o || fwrite(out, sizeof(float), (size_t)(count - cut), o) != (size_t)(count - cut) || fclose(o) != 0)
+    const size_t written = (size_t)(count - cut) * width;
+    if (!o || fwrite(out, sizeof(float), written, o) != written || fclose(o) != 0)
       return fail("cannot write", path);
+    free(out);
     free(state);
     vantrel_close(stream);
   }

@@ -71,6 +71,8 @@ test_that("a function with wider rows gives one column per value, named from the
     vantrel:::.width(entry, entry$parameters$default) > 1L
   }, table_names())
   skip_if(length(wide) == 0L, "no function of the table has rows wider than one value")
+  expect_identical(colnames(cycle_spectrum(1:100, lower = 10, upper = 12)),
+                   c("power_10", "power_11", "power_12"))
   close <- zoo::na.locf(prices_xts()$Close)
   for (name in wide) {
     entry <- vantrel:::.entry(name)
@@ -81,7 +83,15 @@ test_that("a function with wider rows gives one column per value, named from the
     expect_identical(ncol(result), width, label = name)
     low <- defaults[[entry$output_span_low + 1L]]
     expect_identical(colnames(result),
-                     paste0(entry$column_prefix, "_", seq(low, length.out = width)), label = name)
+                     paste0(entry$column_prefix, seq(low, length.out = width)), label = name)
+    # A matrix of two series: each series's columns in turn, named after it.
+    two <- call_function(name, cbind(a = as.numeric(close), b = rev(as.numeric(close))),
+                         defaults, warmup = "keep")
+    expect_identical(colnames(two)[c(1L, width + 1L)],
+                     paste0(c("a.", "b."), colnames(result)[[1L]]), label = name)
+    expect_identical(unname(two[, width + seq_len(width)]),
+                     unname(as.matrix(call_function(name, rev(as.numeric(close)), defaults,
+                                                    warmup = "keep"))), label = name)
     # The same rows as the stream's, value for value.
     s <- stream_open(name)
     expect_same_floats(zoo::coredata(result), stream_update(s, as.numeric(close)), name)

@@ -2,11 +2,12 @@
 # the native library's saved states, and a stream that lost its pointer.
 
 settings <- function() {
-  # Every function at its defaults, and the fixtures' other settings.
+  # Every function at its defaults, and the tool fixtures' settings.
+  defaults <- lapply(table_names(), function(name)
+    list(name = name, values = vantrel:::.entry(name)$parameters$default))
   cases <- lapply(list.files(test_path("fixtures", "tool"), pattern = "[.]csv$"),
                   fixture_case)
-  Filter(function(case) length(case$values) == length(vantrel:::.entry(case$name)$parameters$name),
-         cases)
+  unique(c(defaults, cases))
 }
 
 open_case <- function(case) {

@@ -3,7 +3,7 @@
 # C call on the same floats (libvantrel of a CMake Release build), and a
 # stream update of one sample from R.
 #
-#   r/tools/benchmark.sh BUILD_DIR [R_LIBRARY]
+#   r/bench/benchmark.sh BUILD_DIR [R_LIBRARY]
 #
 # BUILD_DIR: a CMake build of this tree (src/libvantrel.so in it); R_LIBRARY:
 # where the package is installed, if not on R's own library path.
@@ -21,20 +21,26 @@ set.seed(1)
 n <- 5000L
 x <- 100 + cumsum(rnorm(n)) + 3 * sin(2 * pi * seq_len(n) / 24)
 writeBin(x, file.path(work, "series.f32"), size = 4L)
-median_ns <- function(f, runs) {
+# The fastest of 15 rounds: on a shared machine the others measure the
+# neighbours.
+best_ns <- function(f, runs) {
   rounds <- vapply(1:15, function(r) {
     start <- proc.time()[["elapsed"]]
     for (i in seq_len(runs)) f()
     (proc.time()[["elapsed"]] - start) / runs * 1e9
   }, 0)
-  stats::median(rounds)
+  min(rounds)
 }
 c_ns <- as.numeric(system(paste(file.path(work, "bench"), file.path(work, "series.f32"), 200),
                           intern = TRUE))
-r_ns <- median_ns(function() dominant_cycle(x), 200L)
-raw_ns <- median_ns(function() dominant_cycle(x, missing = "propagate", warmup = "keep"), 200L)
-cat(sprintf("dominant_cycle, %d samples: C call %.0f us, R %.0f us (%.2fx), R with missing = \"propagate\", warmup = \"keep\" %.0f us (%.2fx)\n",
-            n, c_ns / 1e3, r_ns / 1e3, r_ns / c_ns, raw_ns / 1e3, raw_ns / c_ns))
+r_ns <- best_ns(function() dominant_cycle(x), 200L)
+raw_ns <- best_ns(function() dominant_cycle(x, missing = "propagate", warmup = "keep"), 200L)
+glue_ns <- best_ns(function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x), 200L)
+cat(sprintf(paste("dominant_cycle, %d samples: C call %.0f us; from R %.0f us (%.2fx),",
+                  "with missing = \"propagate\", warmup = \"keep\" %.0f us (%.2fx);",
+                  "the package's compiled call alone %.0f us (%.2fx)\n"),
+            n, c_ns / 1e3, r_ns / 1e3, r_ns / c_ns, raw_ns / 1e3, raw_ns / c_ns,
+            glue_ns / 1e3, glue_ns / c_ns))
 s <- stream_open("dominant_cycle")
 h <- stream_open("highpass")
 per_sample <- function(stream) {
@@ -43,7 +49,7 @@ per_sample <- function(stream) {
     for (i in seq_len(n)) stream_update(stream, x[[i]])
     (proc.time()[["elapsed"]] - start) / n * 1e9
   }, 0)
-  stats::median(rounds)
+  min(rounds)
 }
 cat(sprintf("stream_update of one sample from R: highpass %.2f us, dominant_cycle %.2f us\n",
             per_sample(h) / 1e3, per_sample(s) / 1e3))

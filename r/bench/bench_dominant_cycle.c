@@ -1,7 +1,7 @@
 /* The C call the R face is measured against: GriffithsDominantCycle at the
  * table's defaults on the series in a file of floats, timed over many runs.
  *
- *   bench_dominant_cycle SERIES.f32 RUNS   prints nanoseconds per call (median of 15)
+ *   bench_dominant_cycle SERIES.f32 RUNS   prints nanoseconds per call (fastest of 15)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,6 +35,6 @@ int main(int argc, char **argv) {
     rounds[r] = (now() - start) / runs;
   }
   qsort(rounds, 15, sizeof(double), compare);
-  printf("%.0f\n", rounds[7]);
+  printf("%.0f\n", rounds[0]);
   return out[n - 1] < 0;
 }
