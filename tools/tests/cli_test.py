@@ -1045,7 +1045,8 @@ class State(ToolTestCase):
 
     def stop_follower(self, args, path, rows):
         """Follows path until its output holds `rows` lines, then SIGTERM."""
-        process = subprocess.Popen([TOOL] + args + ["--follow", path], cwd=self.dir)
+        process = subprocess.Popen([TOOL] + args + ["--follow", path], cwd=self.dir,
+                                   stderr=subprocess.PIPE)
         output = os.path.join(self.dir, "out.csv")
         deadline = time.time() + 20
         try:
@@ -1057,9 +1058,11 @@ class State(ToolTestCase):
                 time.sleep(0.02)
             process.send_signal(signal.SIGTERM)
             self.assertEqual(process.wait(timeout=20), 0)
+            return process.stderr.read().decode()
         finally:
             process.kill()
             process.wait()
+            process.stderr.close()
 
     def test_a_file_replaced_while_stopped_is_read_from_its_start(self):
         rows = universe(rows=200).splitlines()
@@ -1068,12 +1071,35 @@ class State(ToolTestCase):
         live = os.path.join(self.dir, "live.csv")
         with open(live, "w") as f:
             f.write("\n".join(rows[:120]) + "\n")
-        self.stop_follower(args, live, 120)
+        self.assertEqual(self.stop_follower(args, live, 120), "")
         # Rotated while no follower ran: the new file holds the later rows.
         with open(live + ".new", "w") as f:
             f.write("\n".join([rows[0]] + rows[120:]) + "\n")
         os.replace(live + ".new", live)
-        self.stop_follower(args, live, len(rows))
+        self.assertIn("was replaced since the state was written; it is read from its start",
+                      self.stop_follower(args, live, len(rows)))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def test_a_checkpoint_by_time_while_the_input_is_quiet(self):
+        rows = universe(rows=60).splitlines()
+        _, plain, _ = run(self.ARGS[:7], "\n".join(rows) + "\n")
+        process = subprocess.Popen([TOOL] + self.ARGS + ["--checkpoint-every", "1s"],
+                                   stdin=subprocess.PIPE, cwd=self.dir)
+        state = os.path.join(self.dir, "run.state")
+        try:
+            process.stdin.write(("\n".join(rows[:40]) + "\n").encode())
+            process.stdin.flush()
+            deadline = time.time() + 20
+            while not os.path.exists(state) and time.time() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(state), "no checkpoint while the pipe was quiet")
+            process.kill()
+            process.wait()
+        finally:
+            close(process)
+        code, out, err = self.run_in_dir(self.ARGS, "\n".join(rows) + "\n")
+        self.assertEqual((code, out, err), (0, "", ""))
         with open(os.path.join(self.dir, "out.csv")) as f:
             self.assertEqual(f.read(), plain)
 

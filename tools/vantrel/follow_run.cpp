@@ -141,7 +141,9 @@ class Follower {
     FollowState saved;
     const bool resumed = LoadState(saved);
     OpenOutput(resumed ? &saved : nullptr);
-    reader.OnIdle([this] { Idle(); });
+    // A checkpoint by time is due while a pipe stays quiet, too.
+    const int every_ms = data_.checkpoints.seconds > 0 && !data_.state.empty() ? 200 : -1;
+    reader.OnIdle([this] { Idle(); }, every_ms);
     last_checkpoint_ = std::chrono::steady_clock::now();
     try {
       if (resumed) {

@@ -70,13 +70,21 @@ bool LineReader::Next(std::string_view& line) {
   }
 }
 
-// Waits until the input (a pipe) is readable, or `timeout_ms` passes (a
-// followed file); false when the stop descriptor became readable first.
+// Waits until the input (a pipe) is readable, calling the idle function every
+// idle_every_ms_ meanwhile, or until `timeout_ms` passes (a followed file);
+// false when the stop descriptor became readable first.
 bool LineReader::Wait(int timeout_ms) {
-  const int ready = io::Wait(follow_path_.empty() ? fd_ : -1, stop_fd_, timeout_ms);
-  if (ready < 0) throw InputError("cannot wait for '" + name_ + "': " + std::strerror(errno));
-  if (ready == 0) stopped_ = true;
-  return ready == 1;
+  const bool pipe = follow_path_.empty();
+  for (;;) {
+    const int ready = io::Wait(pipe ? fd_ : -1, stop_fd_, pipe ? idle_every_ms_ : timeout_ms);
+    if (ready < 0) throw InputError("cannot wait for '" + name_ + "': " + std::strerror(errno));
+    if (ready == 0) {
+      stopped_ = true;
+      return false;
+    }
+    if (!pipe || ready == 2) return true;
+    if (idle_) idle_();  // a pipe still quiet after idle_every_ms_
+  }
 }
 
 bool LineReader::Reopened() {

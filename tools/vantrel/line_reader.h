@@ -39,8 +39,12 @@ class LineReader {
   bool stopped() const { return stopped_; }
 
   // Called whenever the reader is about to wait for input: the moment to
-  // write out what has been computed.
-  void OnIdle(std::function<void()> idle) { idle_ = std::move(idle); }
+  // write out what has been computed; and, with every_ms at 0 or more, again
+  // every every_ms milliseconds while the wait lasts.
+  void OnIdle(std::function<void()> idle, int every_ms = -1) {
+    idle_ = std::move(idle);
+    idle_every_ms_ = every_ms;
+  }
   // A descriptor whose readability stops the reader (a signal's pipe).
   void StopOn(int fd) { stop_fd_ = fd; }
   // A repeated header line at the start of a reopened file is skipped.
@@ -76,6 +80,7 @@ class LineReader {
   bool stopped_ = false;
   bool check_header_ = false;
   int stop_fd_ = -1;
+  int idle_every_ms_ = -1;
   std::string header_;
   std::function<void()> idle_;
 };
