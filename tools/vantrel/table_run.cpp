@@ -168,6 +168,7 @@ void RunWhole(const Function& function, const ParameterValues& parameters,
     const int readings = reader.Time(number, instants);
     for (int r = 0; r < readings; ++r) {
       std::vector<Instant>& slot = table.instants[ReadingSlot(layout.forms[r])];
+      if (slot.capacity() == 0) slot.reserve(line_ends + 1);
       slot.resize(table.rows.size());
       slot.push_back(instants[r]);
     }
