@@ -916,6 +916,33 @@ class Follow(ToolTestCase):
         finally:
             close(process)
 
+    def test_time_order_under_follow(self):
+        # (input, extra arguments, line of the error or None, text of the message)
+        cases = [
+            ("Date,Close\n2024-01-02,1\n2024-01-03,2\n2024-01-02,3\n", [], 4,
+             "'2024-01-02' in column 1 ('Date') is earlier than line 3; --follow takes rows "
+             "oldest first"),
+            ("Date,Close\n2024-01-03,1\n2024-01-02,2\n", [], 3, "--follow takes rows oldest first"),
+            ("S,Date,Close\nA,2024-01-03,1\nB,2024-01-02,2\nB,2024-01-03,3\n", ["--by", "S"],
+             None, ""),
+            ("Date,Close\n01/02/2020,1\n02/01/2020,2\n", [], 3, "--time-format day-first"),
+            ("Date,Close\n01/02/2020,1\n02/01/2020,2\n", ["--time-format", "month-first"],
+             None, ""),
+        ]
+        for text, extra, line, message in cases:
+            with self.subTest(text=text, extra=extra):
+                code, out, err = run(["super-smoother", "--follow"] + extra, text)
+                rows = text.splitlines()
+                if line is None:
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertEqual(len(out.splitlines()), len(rows))
+                    continue
+                self.assertEqual(code, 1)
+                self.assertIn("<stdin>:%d: " % line, err)
+                self.assertIn(message, err)
+                # The rows before the bad one are out, with their results.
+                self.assertEqual([l.rsplit(",", 1)[0] for l in out.splitlines()], rows[:line - 1])
+
     def test_what_follow_cannot_do(self):
         for args, message in [
                 (["highpass", "--period", "0", "--raw"], "the stream library refuses"),
