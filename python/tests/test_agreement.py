@@ -72,7 +72,7 @@ def test_the_tool_lists_the_table():
     if isinstance(listed, dict):
         listed = listed["functions"]
     by_name = {entry["name"].replace("-", "_"): entry for entry in listed}
-    # The tool has a subcommand for every entry of the table.
+    # The tool has a subcommand for every function of the table.
     exported = list(TABLE)
     assert sorted(by_name) == sorted(function.name for function in exported)
     for function in exported:
