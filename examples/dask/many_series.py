@@ -5,8 +5,8 @@ split into blocks, and every block is handed to a worker, which runs
 vantrel.dominant_cycle on each of its rows. And a long Dask DataFrame of
 many symbols (symbol, close; rows of the symbols interleaved), which
 vantrel.dominant_cycle(frame, by="symbol") computes per symbol: Dask moves
-each symbol's rows into one partition, in their order, and each worker
-computes its symbols. The library is deterministic, so either way the result
+each symbol's rows into one partition (vantrel puts them back in their
+first order), and each worker computes its symbols. The library is deterministic, so either way the result
 has exactly the bits of serial calls, whichever worker computed which series.
 
     /usr/bin/python3 examples/dask/many_series.py            # local worker processes

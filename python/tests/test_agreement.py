@@ -72,9 +72,8 @@ def test_the_tool_lists_the_table():
     if isinstance(listed, dict):
         listed = listed["functions"]
     by_name = {entry["name"].replace("-", "_"): entry for entry in listed}
-    # The tool has subcommands for the functions with an export of vantrel.h;
-    # those without one (the dominant cycle's powers) are not the tool's yet.
-    exported = [function for function in TABLE if function.batch_name]
+    # The tool has a subcommand for every function of the table.
+    exported = list(TABLE)
     assert sorted(by_name) == sorted(function.name for function in exported)
     for function in exported:
         parameters = {p["name"].replace("-", "_"): p for p in by_name[function.name]["parameters"]}

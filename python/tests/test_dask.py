@@ -2,6 +2,7 @@
 
 import sys
 
+import numpy as np
 import pytest
 
 import vantrel
@@ -58,3 +59,24 @@ def test_dask_collections_without_groups_are_one_series_each():
     assert whole.index.equals(frame.index)
     assert_same_bits(whole, vantrel.highpass(frame))
     assert_same_bits(column, vantrel.highpass(frame["b"], period=9))
+
+
+def test_by_symbol_on_local_schedulers_keeps_each_symbols_row_order():
+    # The threads' scheduler shuffles through a store that takes the pieces
+    # as tasks finish, so rows of a symbol can arrive out of their order.
+    import dask
+    import dask.dataframe as dd
+    import pandas as pd
+
+    rng = np.random.default_rng(6)
+    rows = 30000
+    frame = pd.DataFrame({"symbol": rng.choice([f"S{i}" for i in range(40)], rows),
+                          "close": 100 + np.cumsum(rng.standard_normal(rows)) * 0.1})
+    expected = vantrel.highpass(frame, by="symbol")
+    lazy = dd.from_pandas(frame, npartitions=24)
+    for scheduler in ("threads", "sync"):
+        with dask.config.set(scheduler=scheduler):
+            for _ in range(2):
+                result = vantrel.highpass(lazy, by="symbol").compute()
+                assert sorted(result.index) == list(frame.index)
+                assert_same_bits(result.loc[frame.index], expected)

@@ -266,3 +266,15 @@ def test_every_memory_layout_of_a_frame_gives_the_bits_of_its_columns(layout):
                                                                   length=12, **options))
     with pytest.raises(ValueError, match=r"column 'c5', label 40 \(position 40\)"):
         vantrel.dominant_cycle(frame)
+
+
+def test_categorical_and_integer_keys_give_the_groups_of_labels():
+    frame = long_frame(symbols=5, rows=700)
+    expected = vantrel.dominant_cycle(frame, by="symbol", lower=8, upper=30, length=12)
+    categorical = frame.assign(symbol=pd.Categorical(frame["symbol"],
+                                                     categories=["unused", "S4", "S0", "S3",
+                                                                 "S1", "S2", "gone"]))
+    integer = frame.assign(symbol=frame["symbol"].str[1:].astype(int) * 1000)
+    for keyed in (categorical, integer):
+        assert_same_bits(vantrel.dominant_cycle(keyed, by="symbol", lower=8, upper=30,
+                                                length=12), expected)

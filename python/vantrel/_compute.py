@@ -65,9 +65,9 @@ class Quiet:
 
     __slots__ = ("_saved", "_state")
 
-    try:
+    if int(np.__version__.split(".")[0]) < 2:
         from numpy.core.umath import geterrobj as _get, seterrobj as _set
-    except ImportError:  # numpy 2, whose errstate is cheap
+    else:  # numpy 2 has no error object, and its errstate is cheap
         _get = _set = None
 
     def __enter__(self):

@@ -118,13 +118,9 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
         direct = [(source_base + row_bytes * c, target_base + target_bytes * c)
                   for c in range(count)]
 
-    def work(column):
-        if direct is not None and not (suspect is not None and suspect[column]):
-            source_address, target_address = direct[column]
-            status = call(source_address, size, target_address)
-            if status:
-                failures.append(Failure(column, "status", 0, status))
-            return
+    def prepare(column):
+        """The column's float32 series in computed order (missing values handled)
+        and the buffer its rows go to, or None after a failure."""
         source = sources[column]
         if order is None:
             if source.dtype is FLOAT32 and source.flags.c_contiguous:
@@ -144,7 +140,7 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
                 if missing == "raise":
                     rows = positions if order is None else order[positions]
                     failures.append(Failure(column, "missing", int(rows.min())))
-                    return
+                    return None
                 filled = np.where(gaps, -1, np.arange(size))
                 np.maximum.accumulate(filled, out=filled)
                 leading = filled < layout.group_start()
@@ -152,16 +148,22 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
                     first = int(np.flatnonzero(leading)[0])
                     failures.append(Failure(column, "leading", int(
                         first if order is None else order[first])))
-                    return
+                    return None
                 series = series[filled]
         target = result[column] if order is None else np.empty(size * width, dtype=FLOAT32)
-        source_address = _compute.address(series)
-        target_address = _compute.address(target)
-        for start, length in pieces:
+        return series, target, _compute.address(series), _compute.address(target)
+
+    def compute(column, prepared, first, last):
+        """The library calls of groups first to last - 1 of a prepared column."""
+        _, _, source_address, target_address = prepared
+        for start, length in pieces[first:last]:
             status = call(source_address + 4 * start, length, target_address + step * start)
             if status:
                 failures.append(Failure(column, "status", start, status))
                 return
+
+    def finish(column, prepared):
+        _, target, _, _ = prepared
         if warmup == "nan" and warm and direct is None:
             if mask is None:
                 target[:warm * width] = np.nan
@@ -170,7 +172,37 @@ def run_columns(function, values, sources, layout, missing, warmup, workers, pla
         if order is not None:
             result[column].reshape(size, width)[order] = target.reshape(size, width)
 
-    _compute.each(work, range(count), _compute.workers_count(workers, count * len(pieces)))
+    def work(column):
+        if direct is not None and not (suspect is not None and suspect[column]):
+            source_address, target_address = direct[column]
+            status = call(source_address, size, target_address)
+            if status:
+                failures.append(Failure(column, "status", 0, status))
+            return
+        prepared = prepare(column)
+        if prepared is not None:
+            compute(column, prepared, 0, len(pieces))
+            finish(column, prepared)
+
+    threads = _compute.workers_count(workers, count * len(pieces))
+    if threads > count and len(pieces) > 1:
+        # Fewer columns than threads and many groups (a long frame of few
+        # columns): the groups of each column are spread over the threads.
+        prepared = [None] * count
+
+        def keep(column):
+            prepared[column] = prepare(column)
+
+        _compute.each(keep, range(count), threads)
+        chunk = max(1, len(pieces) * count // (4 * threads))
+        _compute.each(lambda item: compute(*item),
+                      [(column, prepared[column], first, min(first + chunk, len(pieces)))
+                       for column in range(count) if prepared[column] is not None
+                       for first in range(0, len(pieces), chunk)], threads)
+        _compute.each(lambda column: finish(column, prepared[column]),
+                      [c for c in range(count) if prepared[c] is not None], threads)
+    else:
+        _compute.each(work, range(count), threads)
     if direct is not None and warmup == "nan" and warm:
         result[:, :warm * width] = np.nan
     if failures:
@@ -245,13 +277,20 @@ def layout_of(x, by, pandas):
         raise _out_of_order(stamps, np.arange(size), index)
 
     keys, by_text = _keys(x, by, pandas)
-    codes, uniques = pandas.factorize(keys, sort=False)
+    if isinstance(getattr(keys, "dtype", None), pandas.CategoricalDtype):
+        codes, uniques = np.asarray(keys.codes), keys.categories  # no hashing of labels
+    else:
+        codes, uniques = pandas.factorize(keys, sort=False)
     if size and (codes < 0).any():
         row = int(np.flatnonzero(codes < 0)[0])
         raise ValueError(f"{by_text} is missing at {_label(index, row)}; every row needs "
                          f"a group")
-    order = np.argsort(codes, kind="stable")
+    # numpy's stable sort is a radix sort for 16-bit keys, four times faster.
+    order = np.argsort(codes.astype(np.uint16) if len(uniques) <= 1 << 16 else codes,
+                       kind="stable")
     counts = np.bincount(codes, minlength=len(uniques))
+    present = np.flatnonzero(counts)  # a category without rows is no group
+    uniques, counts = uniques[present], counts[present]
     starts = np.cumsum(counts) - counts
     if times is not None and size > 1:
         ordered = stamps[order]
@@ -280,16 +319,16 @@ def _keys(x, by, pandas):
         column = x[by]
         if isinstance(column, pandas.DataFrame):
             raise ValueError(f"by={by!r} names {column.shape[1]} columns")
-        return column.to_numpy(), f"the {by!r} column"
+        return column.array, f"the {by!r} column"
     index = x.index
     names = list(index.names)
     if isinstance(by, int) and not isinstance(by, bool) and isinstance(
             index, pandas.MultiIndex) and by not in names:
         if not 0 <= by < index.nlevels:
             raise ValueError(f"by={by}: the index has {index.nlevels} levels")
-        return index.get_level_values(by).to_numpy(), f"index level {by}"
+        return index.get_level_values(by).array, f"index level {by}"
     if _hashable(by) and by is not None and by in names:
-        return index.get_level_values(names.index(by)).to_numpy(), f"index level {by!r}"
+        return index.get_level_values(names.index(by)).array, f"index level {by!r}"
     what = "a column or an index level" if isinstance(x, pandas.DataFrame) else "an index level"
     raise KeyError(f"by={by!r} is not {what}; the columns are "
                    f"{list(getattr(x, 'columns', []))[:10]!r}, the index levels {names!r}")
@@ -425,6 +464,22 @@ def _frame(function, x, values, missing, warmup, columns, by, workers, pandas):
 # from its first sample on.
 
 
+# Where each row stood before a shuffle: its partition and its place in it.
+_PARTITION, _ROW = "__vantrel_partition__", "__vantrel_row__"
+
+
+def _numbered(partition, partition_info=None):
+    number = partition_info["number"] if partition_info else 0
+    return partition.assign(**{_PARTITION: np.full(len(partition), number, dtype=np.int64),
+                               _ROW: np.arange(len(partition), dtype=np.int64)})
+
+
+def _in_order(partition, call, **options):
+    """A shuffled partition back in the rows' first order, then computed."""
+    ordered = partition.sort_values([_PARTITION, _ROW], kind="stable")
+    return call(ordered.drop(columns=[_PARTITION, _ROW]), **options)
+
+
 def _dask(function, x, values, missing, warmup, columns, by, dask):
     call = _batch_function(function)
     arguments = dict(zip((p.name for p in function.parameters), values))
@@ -434,16 +489,20 @@ def _dask(function, x, values, missing, warmup, columns, by, dask):
     elif columns is not None:
         raise TypeError("columns= chooses columns of a DataFrame; this is a Series")
     if by is None:
-        whole = x.repartition(npartitions=1)
-    else:
-        if not (isinstance(x, dask.DataFrame) and by in x.columns):
-            raise KeyError(f"by={by!r}: on a Dask DataFrame by= names a column")
-        # Every row of a group into the same partition, in its order.
-        whole = x.shuffle(on=by)
-        options["by"] = by
+        meta = call(x._meta, **arguments, **options)
+        return x.repartition(npartitions=1).map_partitions(call, **arguments, **options,
+                                                           meta=meta, enforce_metadata=False)
+    if not (isinstance(x, dask.DataFrame) and by in x.columns):
+        raise KeyError(f"by={by!r}: on a Dask DataFrame by= names a column")
+    options["by"] = by
     meta = call(x._meta, **arguments, **options)
-    return whole.map_partitions(call, **arguments, **options, meta=meta,
-                                enforce_metadata=False)
+    # Every row of a group into the same partition. A shuffle keeps the rows
+    # of a group together but not always in their order (the scheduler of
+    # threads appends them as tasks finish), so each row carries where it
+    # stood, and each partition is put back in that order before computing.
+    numbered = x.map_partitions(_numbered, meta=_numbered(x._meta))
+    return numbered.shuffle(on=by).map_partitions(
+        _in_order, call, **arguments, **options, meta=meta, enforce_metadata=False)
 
 
 def _batch_function(function):

@@ -23,6 +23,8 @@ for built in "$VANTREL_LIBRARY" "$dir/src/libvantrel_stream.so.1" "$VANTREL_TOOL
     "$VANTREL_REFERENCE_LIBRARY"; do
   [ -f "$built" ] || { echo "python: $built was not built"; exit 1; }
 done
+# The reference is only an oracle if its arithmetic is the written one.
+bash "$root/tests/check_code.sh" objdump "$VANTREL_REFERENCE_LIBRARY" || exit 1
 export MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
 
 log=$dir.pytest.log
@@ -57,7 +59,8 @@ echo "python: skipped $skipped tests, $unexpected not on the allow-list"
 # unseen; their figures mean nothing here.
 benched=0
 for bench in "frame_threads.py --series 40 --samples 300 --threads 1,2 --repeats 1" \
-    "universe_update.py 200" "stream_update.py 2000" "call_cost.py 1000"; do
+    "universe_update.py 200" "stream_update.py 2000" "call_cost.py 1000" \
+    "by_symbol.py --symbols 20 --rows 100 --repeats 1"; do
   if "$python" "$root/python/bench/"$bench >"$dir.bench.log" 2>&1; then
     benched=$((benched + 1))
   else
@@ -65,8 +68,8 @@ for bench in "frame_threads.py --series 40 --samples 300 --threads 1,2 --repeats
     echo "python: python/bench/$bench failed"
   fi
 done
-echo "python: benchmarks run on small sizes: $benched of 4"
-[ $benched -eq 4 ] || exit 1
+echo "python: benchmarks run on small sizes: $benched of 5"
+[ $benched -eq 5 ] || exit 1
 
 pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT
