@@ -156,23 +156,31 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     const std::string name = "(" + std::to_string(s.lower) + "," + std::to_string(s.upper) + "," +
                              std::to_string(s.length) + ")";
+    // The placements in turn, one call each, round after round, the fastest
+    // of each kept: a neighbour's load that comes and goes then falls on
+    // every placement alike instead of on whichever was being timed.
+    const std::vector<float> input = vantrel_bench::PriceSeries(count);
+    std::vector<float> output(input.size());
     for (vantrel::Kernel k : kernels) {
       setenv("VANTREL_KERNEL", vantrel::KernelName(k), 1);
-      for (int offset : {0, 16, 32, 48}) {
-        placement = offset;
-        const long before = placed_total;
-        const double t = SecondsPerSample(
-            [&](const float* in, int n, float* out) {
-              GriffithsDominantCycle(in, s.lower, s.upper, s.length, n, out);
-            },
-            count, count - s.length, repetitions);
-        placement = -1;
-        if (placed_total - before < 5 * (repetitions + 1)) {
-          std::printf("the library's blocks were not placed: %ld\n", placed_total - before);
-          return 1;
+      const int offsets[] = {0, 16, 32, 48};
+      double best[4] = {1e30, 1e30, 1e30, 1e30};
+      for (int r = 0; r <= repetitions; ++r) {  // round 0 warms up
+        for (int o = 0; o < 4; ++o) {
+          placement = offsets[o];
+          const long before = placed_total;
+          const auto start = Clock::now();
+          GriffithsDominantCycle(input.data(), s.lower, s.upper, s.length, count, output.data());
+          const double t = std::chrono::duration<double>(Clock::now() - start).count();
+          placement = -1;
+          if (placed_total - before < 5) {
+            std::printf("the library's blocks were not placed: %ld\n", placed_total - before);
+            return 1;
+          }
+          if (r > 0) best[o] = std::min(best[o], t / (count - s.length));
         }
-        rows.push_back({k, offset, t});
       }
+      for (int o = 0; o < 4; ++o) rows.push_back({k, offsets[o], best[o]});
     }
     direct = std::min(direct, time_direct());
     std::printf("%-14s %-7s %8s %8.3f us %9.0f %9s\n", name.c_str(), "direct", "-", direct * 1e6,

@@ -222,9 +222,10 @@ VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_run(int function, const in
 /* ------------------------------------------------------------------------
  * Opening. Each returns VANTREL_OK and a new stream in *stream, or a status
  * and leaves *stream untouched. Every parameter must lie in the function
- * table's range (minimum to maximum of its VantrelParameterInfo), and the
- * dominant cycle's lower must not exceed its upper; anything else is
- * VANTREL_BAD_ARGUMENT.
+ * table's range (minimum to maximum of its VantrelParameterInfo), and where
+ * the table orders two of them (ordered_low, ordered_high: the scanned
+ * bounds of the functions on the dominant cycle's powers) the first must not
+ * exceed the second; anything else is VANTREL_BAD_ARGUMENT.
  * ------------------------------------------------------------------------ */
 VANTREL_STREAM_API VantrelStatus VANTREL_CALL vantrel_open_highpass(int period,
                                                                     VantrelStream **stream);

@@ -145,7 +145,7 @@ export interface Universe {
   /** The same over two aligned arrays, without a keyed result: the outputs in the symbols' order. */
   updateArrays(symbols: readonly string[], prices: ArrayLike<number>): Float32Array;
   peekArrays(symbols: readonly string[], prices: ArrayLike<number>): Float32Array;
-  /** Every symbol's state (the library's format for each), with the function and its parameters. */
+  /** Every symbol's state (the library's format for each), with the function and its parameters: the Python package's format. */
   save(): Uint8Array;
   readonly symbols: string[];
   readonly size: number;

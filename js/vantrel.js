@@ -17,6 +17,8 @@ const SCALES = ['input', 'band_limited', 'normalized', 'period', 'power', 'share
 // mallinfo() on wasm32: ten 4-byte counts; uordblks, the bytes in use, is the 8th.
 const MALLINFO_SIZE = 40;
 const MALLINFO_IN_USE = 28;
+// The module's largest memory (js/wasm/CMakeLists.txt: -sMAXIMUM_MEMORY).
+const MAXIMUM_MEMORY = 2 ** 31;
 
 const camel = (name) => name.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
 
@@ -65,23 +67,7 @@ export async function load(source) {
       : (await WebAssembly.instantiate(bytes, imports)).instance;
   memory = instance.exports.memory;
   renew();
-  return new Vantrel(withEarlierModules(instance.exports, heap), heap);
-}
-
-// A module built before the library had vantrel_run: the same call over
-// the batch exports, so this loader serves both.
-function withEarlierModules(exports, heap) {
-  if (typeof exports.vantrel_run === 'function') return exports;
-  const e = { ...exports };
-  const batch = ['Highpass', 'SuperSmoother', 'SimplePredictor', 'GriffithsPredictor', 'GriffithsDominantCycle'];
-  const counts = [1, 1, 0, 4, 3];
-  e.vantrel_run = (f, parameters, input, count, output) => {
-    if (!(f >= 0 && f < batch.length) || count < 0) return BAD_ARGUMENT;
-    const values = Array.from(heap.i32.subarray(parameters >>> 2, (parameters >>> 2) + counts[f]));
-    exports[batch[f]](input, ...values, count, output);
-    return OK;
-  };
-  return e;
+  return new Vantrel(instance.exports, heap);
 }
 
 class Vantrel {
@@ -119,6 +105,9 @@ class Vantrel {
   }
 
   #malloc(bytes) {
+    // malloc takes a 32-bit size: a larger one would wrap to a small block
+    // that the call then overruns. The memory holds at most 2 GB anyway.
+    if (!(bytes <= MAXIMUM_MEMORY)) throw new RangeError(`vantrel: out of WebAssembly memory (asked for ${bytes} bytes)`);
     const pointer = this.#e.malloc(Math.max(bytes, 1)) >>> 0;
     if (pointer === 0) throw new RangeError(`vantrel: out of WebAssembly memory (asked for ${bytes} bytes)`);
     return pointer;
@@ -589,7 +578,10 @@ class Vantrel {
     // committed the same symbols in the same order to the same streams; a
     // bar of the same symbols as the last then costs one comparison per
     // symbol instead of a lookup.
-    let held = null; // { universe, symbols, version }
+    // The universe is named by a number, not held: a universe dropped after
+    // its last bar is still collected.
+    let held = null; // { universe: its id, symbols, version }
+    let universes = 0;
     const reserve = (count) => {
       if (count <= capacity) return;
       const wanted = Math.max(count, 2 * capacity, 64);
@@ -604,7 +596,7 @@ class Vantrel {
       for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
       return true;
     };
-    const MAGIC = 0x55525456; // "VTRU" little-endian
+    const MAGIC = new TextEncoder().encode('VNTRLUNI');
     const VERSION = 1;
 
     const Universe = class {
@@ -616,6 +608,7 @@ class Vantrel {
       #calls = 0;
       // Counts the changes of which symbols have streams.
       #version = 0;
+      #id = ++universes;
 
       /**
        * Streams of one function with one set of options, keyed by symbol:
@@ -778,7 +771,7 @@ class Vantrel {
         // every one a peek opened, is closed again below.
         const opened = [];
         reserve(count);
-        const known = held !== null && held.universe === this && held.version === this.#version && sameSymbols(held.symbols, symbols);
+        const known = held !== null && held.universe === this.#id && held.version === this.#version && sameSymbols(held.symbols, symbols);
         held = null;
         try {
           if (known) {
@@ -826,7 +819,7 @@ class Vantrel {
             if (opened.length) this.#version++;
             opened.splice(0, opened.length, ...opened.filter((i) => bad.has(i)));
           }
-          if (opened.length === 0) held = { universe: this, symbols: symbols.slice(), version: this.#version };
+          if (opened.length === 0) held = { universe: this.#id, symbols: symbols.slice(), version: this.#version };
           return { outputs, refused };
         } finally {
           for (const i of opened) {
@@ -837,98 +830,86 @@ class Vantrel {
       }
 
       /**
-       * Every symbol's state, in one block of bytes, little-endian: "VTRU",
-       * a format version, the function's table index, its parameters, then
-       * per symbol its UTF-8 name and its stream's state in the library's
-       * own format (the same on every build), each after its byte length,
-       * and a CRC-32 of all that.
+       * Every symbol's state, in one block of bytes: the Python package's
+       * format, so either face continues the other's universe. Little-endian:
+       * "VNTRLUNI", a format version and the byte length of a JSON
+       * description ({"function", "parameters", "symbols"}, written as
+       * Python's json.dumps writes it), then per symbol the byte length
+       * (8 bytes) of its stream's state and the state in the library's own
+       * format (the same on every build), and a CRC-32 of all that.
        */
       save() {
         if (!this.#info) throw new Error('Universe.save: the universe was disposed');
-        const encoder = new TextEncoder();
-        const parts = [];
-        const word = (x) => {
-          const b = new Uint8Array(4);
-          new DataView(b.buffer).setUint32(0, x, true);
-          parts.push(b);
-        };
-        word(MAGIC);
-        word(VERSION);
-        word(this.#info.index);
-        word(this.#values.length);
-        for (const v of this.#values) word(v >>> 0);
-        word(this.#streams.size);
-        for (const [symbol, { pointer }] of this.#streams) {
-          const name = encoder.encode(symbol);
-          word(name.length);
-          parts.push(name);
-          const state = library.#save(pointer, 'Universe.save');
-          word(state.length);
-          parts.push(state);
+        const symbols = [...this.#streams.keys()];
+        const text = `{"function": ${pythonJson(this.#info.name)}, "parameters": [${this.#values.join(', ')}], ` +
+          `"symbols": [${symbols.map(pythonJson).join(', ')}]}`;
+        const description = new TextEncoder().encode(text);
+        const states = [...this.#streams.values()].map(({ pointer }) => library.#save(pointer, 'Universe.save'));
+        const size = 16 + description.length + states.reduce((n, state) => n + 8 + state.length, 0) + 4;
+        const out = new Uint8Array(size);
+        const view = new DataView(out.buffer);
+        out.set(MAGIC, 0);
+        view.setUint32(8, VERSION, true);
+        view.setUint32(12, description.length, true);
+        out.set(description, 16);
+        let at = 16 + description.length;
+        for (const state of states) {
+          view.setBigUint64(at, BigInt(state.length), true);
+          out.set(state, at + 8);
+          at += 8 + state.length;
         }
-        const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 4));
-        let at = 0;
-        for (const p of parts) {
-          out.set(p, at);
-          at += p.length;
-        }
-        new DataView(out.buffer).setUint32(at, crc32(out.subarray(0, at)), true);
+        view.setUint32(at, crc32(out.subarray(0, at)), true);
         return out;
       }
 
-      /** A universe that continues where the saved one stood. */
+      /**
+       * A universe that continues where the saved one stood (saved here or
+       * by the Python package; its integer symbols become strings).
+       */
       static load(data) {
         const where = 'Universe.load';
         if (!(data instanceof Uint8Array)) throw new TypeError(`${where}: the data must be a Uint8Array`);
-        const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
-        let at = 0;
         const bad = (why) => new Error(`${where}: not a saved universe (${why})`);
+        if (data.length < 20 || MAGIC.some((byte, i) => data[i] !== byte)) throw bad('no magic number');
+        const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
         const end = data.length - 4;
-        const word = () => {
-          if (at + 4 > end) throw bad('truncated');
-          const x = view.getUint32(at, true);
-          at += 4;
-          return x;
-        };
-        const bytes = (n) => {
-          if (at + n > end) throw bad('truncated');
-          const b = data.subarray(at, at + n);
-          at += n;
-          return b;
-        };
-        if (data.length < 4 || view.getUint32(data.length - 4, true) !== crc32(data.subarray(0, data.length - 4))) {
-          throw bad(data.length < 24 ? 'truncated' : 'its checksum does not match');
+        if (view.getUint32(end, true) !== crc32(data.subarray(0, end))) throw bad('damaged or truncated: its checksum does not match');
+        const version = view.getUint32(8, true);
+        if (version !== VERSION) throw bad(`format version ${version}; this package reads ${VERSION}`);
+        const length = view.getUint32(12, true);
+        if (16 + length > end) throw bad('truncated');
+        let description;
+        try {
+          description = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(data.subarray(16, 16 + length)));
+        } catch {
+          throw bad('its description is not JSON');
         }
-        if (word() !== MAGIC) throw bad('no magic number');
-        const version = word();
-        if (version !== VERSION) throw bad(`format version ${version}`);
-        const index = word();
-        const info = library.functions[index];
-        if (!info) throw bad(`function ${index}`);
-        const parameterCount = word();
-        if (parameterCount !== info.parameters.length) throw bad('parameter count');
-        const values = Array.from({ length: parameterCount }, () => word() | 0);
-        const options = Object.fromEntries(info.parameters.map((p, k) => [p.option, values[k]]));
+        const { function: name, parameters, symbols } = description ?? {};
+        const info = library.functions.find((f) => f.name === name);
+        if (!info) throw bad(`no function ${name}`);
+        if (!Array.isArray(parameters) || parameters.length !== info.parameters.length || !parameters.every(Number.isInteger)) {
+          throw bad('its parameters');
+        }
+        if (!Array.isArray(symbols) || !symbols.every((s) => typeof s === 'string' || Number.isInteger(s))) throw bad('its symbols');
+        const names = symbols.map(String);
+        if (new Set(names).size !== names.length) throw bad('a symbol is there twice');
+        const options = Object.fromEntries(info.parameters.map((p, k) => [p.option, parameters[k]]));
         const universe = new Universe(info.name, options);
         try {
-          const count = word();
-          const decoder = new TextDecoder('utf-8', { fatal: true });
-          for (let k = 0; k < count; ++k) {
-            let symbol;
-            try {
-              symbol = decoder.decode(bytes(word()));
-            } catch (error) {
-              throw error.message.startsWith(where) ? error : bad('a symbol is not UTF-8');
-            }
-            if (universe.#streams.has(symbol)) throw bad(`${symbol} twice`);
-            const pointer = library.#load(bytes(word()), where);
+          let at = 16 + length;
+          for (const symbol of names) {
+            if (at + 8 > end) throw bad('truncated');
+            const size = Number(view.getBigUint64(at, true));
+            if (at + 8 + size > end) throw bad('truncated');
+            const pointer = library.#load(data.subarray(at + 8, at + 8 + size), where);
             universe.#streams.set(symbol, { pointer, mark: 0 });
+            at += 8 + size;
             const got = library.#parametersOf(pointer);
-            if (e.vantrel_function(pointer) !== index || got.some((v, i) => v !== values[i])) {
+            if (e.vantrel_function(pointer) !== info.index || got.some((v, i) => v !== parameters[i])) {
               throw bad(`the state of ${symbol} is of another function or other parameters`);
             }
           }
-          if (at !== data.length - 4) throw bad('bytes after the last symbol');
+          if (at !== end) throw bad('bytes beyond its states');
         } catch (error) {
           universe.dispose();
           throw error;
@@ -965,6 +946,11 @@ class Vantrel {
     }
   }
 }
+
+// A string as Python's json.dumps writes it: JSON's escapes, and every
+// character outside printable ASCII as \uXXXX.
+const pythonJson = (text) =>
+  JSON.stringify(text).replace(/[\u007f-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 
 // CRC-32 (the polynomial of zlib and of the library's saved states).
 let crcTable;

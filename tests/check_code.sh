@@ -4,7 +4,10 @@
 # anywhere (FMA3 and FMA4 forms, any width), and in 32-bit x86 code no x87
 # arithmetic (the SSE2 rule). x87 loads and stores stay allowed: a 32-bit
 # function returns its double in st(0), so fld and fstp of a return value are
-# how the calling convention works, not arithmetic.
+# how the calling convention works, not arithmetic. In 64-bit Windows code no
+# aligned move of a 32- or 64-byte vector to or from the stack: GCC cannot
+# realign the stack there and would take a 16-byte aligned slot for a
+# 32-byte aligned one, which faults.
 #   check_code.sh OBJDUMP LIBRARY...
 set -euo pipefail
 objdump=$1
@@ -18,10 +21,14 @@ for library in "$@"; do
     elf32-i386|pei-i386|pe-i386) x87=1 ;;
     *) x87=0 ;;
   esac
+  case $format in
+    pei-x86-64|pe-x86-64) win64=1 ;;
+    *) win64=0 ;;
+  esac
   # Intel syntax: mnemonics without AT&T operand-size suffixes. Each line of
   # the listing is "address:<tab>instruction"; a "<symbol>:" line names the
   # function that the instructions below it belong to.
-  report=$("$objdump" -d --no-show-raw-insn -M intel "$library" | awk -v x87="$x87" '
+  report=$("$objdump" -d --no-show-raw-insn -M intel "$library" | awk -v x87="$x87" -v win64="$win64" '
     /^[0-9a-f]+ <.*>:$/ { symbol = $2; gsub(/[<>:]/, "", symbol); next }
     /^ *[0-9a-f]+:\t/ {
       line = $0
@@ -33,20 +40,24 @@ for library in "$@"; do
       if (m == "") next
       ++instructions
       if (m ~ /^vfn?m(add|sub)/) { ++fma; if (shown++ < 20) print "FMA " symbol " " line }
+      else if (win64 && m ~ /^vmov(ap[sd]|dqa(32|64)?)$/ && line ~ /[yz]mm/ && line ~ /\[r[sb]p/) {
+        ++stack_vectors; if (shown++ < 20) print "aligned stack vector " symbol " " line
+      }
       else if (x87 && m ~ /^(f(add|sub|subr|mul|div|divr)p?|fi(add|sub|subr|mul|div|divr)|fsqrt|fsin|fcos|fsincos|fptan|fpatan|fyl2x|fyl2xp1|f2xm1|fprem1?|fscale|frndint|fxtract)$/) {
         ++x87_arithmetic; if (shown++ < 20) print "x87 " symbol " " line
       }
     }
-    END { printf "COUNTS %d %d %d\n", instructions, fma, x87_arithmetic }')
-  read -r _ instructions fma x87_found < <(grep '^COUNTS' <<<"$report")
+    END { printf "COUNTS %d %d %d %d\n", instructions, fma, x87_arithmetic, stack_vectors }')
+  read -r _ instructions fma x87_found stack_found < <(grep '^COUNTS' <<<"$report")
   grep -v '^COUNTS' <<<"$report" || true
   rules="no fused multiply-add"
   [ "$x87" = 1 ] && rules="$rules, no x87 arithmetic"
+  [ "$win64" = 1 ] && rules="$rules, no aligned wide vector on the stack"
   if [ "$instructions" -eq 0 ]; then
     echo "FAIL: $(basename "$library") ($format): no instructions disassembled"
     failures=$((failures + 1))
-  elif [ "$fma" -ne 0 ] || [ "$x87_found" -ne 0 ]; then
-    echo "FAIL: $(basename "$library") ($format): $fma fused multiply-adds, $x87_found x87 arithmetic instructions in $instructions"
+  elif [ "$fma" -ne 0 ] || [ "$x87_found" -ne 0 ] || [ "$stack_found" -ne 0 ]; then
+    echo "FAIL: $(basename "$library") ($format): $fma fused multiply-adds, $x87_found x87 arithmetic instructions, $stack_found aligned wide vector stack moves in $instructions"
     failures=$((failures + 1))
   else
     echo "ok: $(basename "$library") ($format): $instructions instructions, $rules"

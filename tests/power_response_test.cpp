@@ -254,7 +254,7 @@ TEST(PowerResponse, EveryWidthOfThePeakSearchFindsTheScansPeriod) {
 // The environment variable caps the kernel and never widens it past the
 // processor's; anything else leaves the processor's choice.
 TEST(PowerResponse, TheEnvironmentNarrowsTheKernel) {
-#if defined(VANTREL_HAVE_WIDE_KERNELS)
+#if defined(VANTREL_HAVE_WIDE_KERNELS) && !defined(_WIN32)
   const char* saved = std::getenv("VANTREL_KERNEL");
   const std::string before = saved != nullptr ? saved : "";
   const Kernel best = vantrel::ProcessorKernel();
@@ -273,7 +273,9 @@ TEST(PowerResponse, TheEnvironmentNarrowsTheKernel) {
   std::printf("this processor runs %s; this run uses %s\n", vantrel::KernelName(best),
               vantrel::KernelName(vantrel::ChooseKernel()));
 #else
-  EXPECT_EQ(vantrel::ChooseKernel(), Kernel::kSse2);
+  // No wide kernels, or a Windows DLL, which reads no environment.
+  EXPECT_EQ(vantrel::ChooseKernel(), vantrel::ProcessorKernel());
+  std::printf("this process runs %s\n", vantrel::KernelName(vantrel::ChooseKernel()));
 #endif
 }
 

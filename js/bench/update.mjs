@@ -97,5 +97,20 @@ const single = perBar(() => {
   let s = 0;
   for (const price of bar.values()) sink.x += singles[s++].update(price);
 });
+// The library's own call for the same bar, by hand in the other instance.
+const rawStreams = e.malloc(16 * symbols);
+for (let s = 0; s < symbols; ++s) {
+  new Int32Array(e.memory.buffer)[(scratch + 16) >>> 2] = 48;
+  e.vantrel_open(0, scratch + 16, scratch + 8);
+  const u32 = new Uint32Array(e.memory.buffer);
+  u32[(rawStreams >>> 2) + s] = u32[(scratch + 8) >>> 2];
+}
+const rawF32 = new Float32Array(e.memory.buffer);
+const library = perBar(() => {
+  const bar = aligned[b++ & 7][1];
+  rawF32.set(bar, (rawStreams >>> 2) + symbols);
+  e.vantrel_update_each(rawStreams, rawStreams + 4 * symbols, symbols, rawStreams + 8 * symbols, rawStreams + 12 * symbols);
+});
+console.log(`universe of ${symbols}, ns per symbol per bar: vantrel_update_each by hand ${library.toFixed(1)},`);
 console.log(`universe of ${symbols}, ns per symbol per bar: update (a Map) ${each.toFixed(1)}, updateArrays ${arrays.toFixed(1)}, ${single.toFixed(1)} ns per symbol with one scalar update each`);
 if (sink.x === 42) console.log('');

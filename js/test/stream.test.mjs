@@ -28,27 +28,52 @@ const cases = {
   simple_predictor: [[]],
   griffiths_predictor: [[10, 48, 40, 1], [18, 40, 12, 3], [48, 10, 5, 2], [1, 1, 2, 1], [5, 7, 199, 1]],
   dominant_cycle: [[10, 48, 40], [1, 1, 1], [48, 48, 0], [6, 199, 30], [12, 30, 199]],
+  cycle_spectrum: [[10, 48, 40], [1, 1, 1], [5, 12, 3], [6, 199, 30]],
+  cycle_dominance: [[10, 48, 40], [1, 1, 1], [48, 48, 0], [6, 199, 30]],
 };
 const everyCase = Object.entries(cases).flatMap(([name, sets]) => sets.map((values) => ({ name, values })));
+// The functions of the table that the cases leave out fail the tests below.
+const missingCases = () => vantrel.functions.map((f) => f.name).filter((name) => !cases[name]);
 const optionsOf = (name, values) => Object.fromEntries(vantrel.info(name).parameters.map((p, k) => [p.option, values[k]]));
 const open = ({ name, values }) => new vantrel[vantrel.info(name).className](optionsOf(name, values));
 const label = ({ name, values }) => `${name}(${values})`;
 
 // Feeds a series in random pieces of 1 to `largest` samples, a single number
-// now and then; returns the concatenated outputs.
+// now and then; returns the concatenated output rows.
 function feed(stream, series, next, largest) {
-  const out = new Float32Array(series.length);
+  const width = stream.width;
+  const out = new Float32Array(series.length * width);
   for (let i = 0; i < series.length; ) {
     const piece = Math.min(series.length - i, 1 + Math.floor((next() + 1) / 2 * largest));
-    if (piece === 1 && next() < 0) out[i] = stream.update(series[i]);
-    else out.set(stream.update(series.subarray(i, i + piece)), i);
+    if (piece === 1 && next() < 0) {
+      const row = stream.update(series[i]);
+      if (width === 1) out[i] = row;
+      else out.set(row, i * width);
+    } else {
+      out.set(stream.update(series.subarray(i, i + piece)), i * width);
+    }
     i += piece;
   }
   return out;
 }
 
+// A stream's rows for one sample each (peek or update of a number): one
+// Float32Array of them.
+const rowsOf = (stream, samples, call) => {
+  const width = stream.width;
+  const out = new Float32Array(samples.length * width);
+  samples.forEach((x, i) => {
+    const row = stream[call](x);
+    if (width === 1) out[i] = row;
+    else out.set(row, i * width);
+  });
+  return out;
+};
+
 describe('streams give the batch bits', () => {
   const series = seriesTable().filter((s) => s.values.every(Number.isFinite));
+
+  test('every function of the table has cases here', () => assert.deepEqual(missingCases(), []));
 
   for (const c of everyCase) {
     test(`${label(c)}: random cuttings, peek, clone, save and load`, () => {
@@ -74,15 +99,18 @@ describe('streams give the batch bits', () => {
         assert.deepEqual([loaded.samples, loaded.warmup, loaded.parameters], [stream.samples, stream.warmup, stream.parameters]);
         assert.deepEqual(loaded.save(), state, 'a loaded state saves the same bytes');
         const rest = values.subarray(cut);
-        const peeked = Float32Array.from(rest, (x) => stream.peek(x));
-        sameBits(assert, peeked.subarray(0, 1), expected.subarray(cut, cut + 1), `${label(c)} peek at ${cut}`);
+        const w = stream.width;
+        const peeked = rowsOf(stream, rest, 'peek');
+        sameBits(assert, peeked.subarray(0, w), expected.subarray(cut * w, (cut + 1) * w), `${label(c)} peek at ${cut}`);
         assert.equal(stream.samples, cut, 'peek committed');
         const continued = stream.update(rest);
-        sameBits(assert, continued, expected.subarray(cut), `${label(c)} on ${what} after peeking at ${cut}`);
+        sameBits(assert, continued, expected.subarray(cut * w), `${label(c)} on ${what} after peeking at ${cut}`);
         copy.update(values.subarray(cut, cut + 1)); // the clone goes its own way
-        for (let i = cut + 1; i < values.length; ++i) sameBits(assert, [copy.peek(values[i])], [copy.update(values[i])], 'peek');
+        for (let i = cut + 1; i < values.length; ++i) {
+          sameBits(assert, rowsOf(copy, [values[i]], 'peek'), rowsOf(copy, [values[i]], 'update'), 'peek');
+        }
         stream.dispose(); // the loaded one and the clone do not depend on it
-        sameBits(assert, loaded.update(rest), expected.subarray(cut), `${label(c)} on ${what} loaded at ${cut}`);
+        sameBits(assert, loaded.update(rest), expected.subarray(cut * w), `${label(c)} on ${what} loaded at ${cut}`);
         copy.dispose();
         loaded.dispose();
       }
@@ -101,9 +129,7 @@ describe('streams give the batch bits', () => {
       assert.deepEqual(Object.values(stream.parameters), values.map(Number), file);
       assert.equal(stream.samples, 700, file);
       assert.deepEqual(stream.save(), state, file);
-      // A number, or a row of them for the spectrum.
-      const out = stream.update(1.5);
-      assert.ok((typeof out === 'number' ? [out] : Array.from(out)).every(Number.isFinite), file);
+      assert.ok(stream.update(Float32Array.of(1.5)).every(Number.isFinite), file);
       stream.dispose();
     }
   });
@@ -124,6 +150,7 @@ describe('streams give the batch bits', () => {
         const state = new Uint8Array(readFileSync(join(dir, `${info.name}.state`)));
         const native = new Float32Array(new Uint8Array(readFileSync(join(dir, `${info.name}.out`))).buffer);
         const stream = vantrel[info.className].load(state);
+        assert.equal(native.length, (values.length - cut) * stream.width, `${info.name}: the native rows`);
         assert.equal(stream.samples, cut);
         const here = new vantrel[info.className]();
         here.update(values.subarray(0, cut));
@@ -154,7 +181,7 @@ describe('refusals', () => {
         assert.throws(() => stream.peek(bad), RangeError);
         assert.equal(stream.samples, 100);
       }
-      sameBits(assert, stream.update(values.subarray(100)), reference(c.name, values, c.values).subarray(100), label(c));
+      sameBits(assert, stream.update(values.subarray(100)), reference(c.name, values, c.values).subarray(100 * stream.width), label(c));
       stream.dispose();
     }
   });

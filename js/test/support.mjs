@@ -13,8 +13,10 @@ export const buildDir = resolve(process.env.VANTREL_WASM_BUILD ?? join(packageDi
 export { load };
 
 // The reference module: the functions of tests/reference, called as the
-// library's batch functions are (the spectrum's rows one after the other).
+// library's batch functions are; a function of wider rows (the spectrum)
+// gives count rows of the width the table gives its parameters.
 export async function loadReference() {
+  const table = await load();
   const file = join(buildDir, 'js', 'wasm', 'vantrel_reference.wasm');
   const bytes = await readFile(file).catch(() => {
     throw new Error(`${file} is missing: build the WebAssembly tree first (npm run build)`);
@@ -37,16 +39,18 @@ export async function loadReference() {
     cycle_spectrum: e.reference_cycle_spectrum,
     cycle_dominance: e.reference_cycle_dominance,
   };
-  // Values per row: one, or one per scanned period (lower, upper first).
-  const width = (name, values) => (name === 'cycle_spectrum' ? Math.max(0, values[1] - values[0] + 1) : 1);
+  for (const info of table.functions) {
+    if (typeof exported[info.name] !== 'function') throw new Error(`the reference module has no ${info.name}`);
+  }
   return (name, series, values) => {
+    const info = table.info(name);
+    const width = table.outputWidth(name, { ...Object.fromEntries(info.parameters.map((p, k) => [p.option, values[k]])), raw: true });
     const count = series.length;
-    const rows = count * width(name, values);
-    const at = e.malloc(Math.max(4 * (count + rows), 1)) >>> 0;
+    const at = e.malloc(Math.max(4 * count * (1 + width), 1)) >>> 0;
     try {
       new Float32Array(e.memory.buffer, at, count).set(series);
       exported[name](at, ...values, count, at + 4 * count);
-      return new Float32Array(e.memory.buffer, at + 4 * count, rows).slice();
+      return new Float32Array(e.memory.buffer, at + 4 * count, count * width).slice();
     } finally {
       e.free(at);
     }

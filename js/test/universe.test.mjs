@@ -4,9 +4,13 @@
 // save and load keep every symbol exact; the scalar update survives the
 // growth of the module's memory.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
-import { load, loadReference, random, sameBits, seriesTable } from './support.mjs';
+import { load, loadReference, packageDir, random, sameBits, seriesTable } from './support.mjs';
 
 let vantrel;
 let reference;
@@ -199,6 +203,23 @@ describe('saving a universe', () => {
     whole.dispose();
   });
 
+  test('the Python package\'s format: its save of the same bars is these bytes, and loads and continues here', () => {
+    // Saved by the Python package: Universe('highpass', period=30), then the
+    // two bars below, then save().
+    const python = new Uint8Array(readFileSync(join(packageDir, 'test', 'fixtures', 'python_universe.bin')));
+    const bars = [{ 'BRK.B': 101.5, 'Münchener Rück': 202.25 }, { 'BRK.B': 102.0, 'Münchener Rück': 203.0, 'X"\\\n': 7.0 }];
+    const here = new vantrel.Universe('highpass', { period: 30 });
+    for (const bar of bars) here.update(bar);
+    assert.deepEqual(here.save(), python);
+    const loaded = vantrel.Universe.load(python);
+    assert.deepEqual(loaded.symbols, ['BRK.B', 'Münchener Rück', 'X"\\\n']);
+    assert.deepEqual(loaded.save(), python);
+    const next = { 'BRK.B': 103.25, 'Münchener Rück': 201.5, 'X"\\\n': 8 };
+    assert.deepEqual(loaded.update(next), here.update(next));
+    here.dispose();
+    loaded.dispose();
+  });
+
   test('damaged, truncated or foreign data is refused and leaks nothing', () => {
     const universe = new vantrel.Universe('highpass', { period: 30 });
     universe.update({ 'BRK.B': 1, 'Münchener Rück': 2 });
@@ -261,6 +282,26 @@ describe('universe arguments and memory', () => {
     universe.dispose();
     assert.equal(vantrel.heapInUse(), start);
   });
+});
+
+test('universes dropped without dispose have their streams closed once collected', async () => {
+  setFlagsFromString('--expose-gc');
+  const gc = runInNewContext('gc');
+  const settle = async (done) => {
+    for (let round = 0; round < 50 && !done(); ++round) {
+      gc();
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
+  let last = -1;
+  await settle(() => last === (last = vantrel.heapInUse()));
+  const start = vantrel.heapInUse();
+  (() => {
+    for (let i = 0; i < 50; ++i) new vantrel.Universe('dominant_cycle').update(new Map(Array.from({ length: 20 }, (_, k) => [`S${k}`, k])));
+  })();
+  assert.ok(vantrel.heapInUse() > start + 50 * 20 * 64, 'the streams took memory');
+  await settle(() => vantrel.heapInUse() === start);
+  assert.equal(vantrel.heapInUse(), start);
 });
 
 test('a scalar update gives the right bits after the module\'s memory grew under it', () => {

@@ -31,6 +31,10 @@
     out <- if (is.null(dim(x)) && width == 1L) result[, 1L] else result
     return(zoo::zoo(out, zoo::index(x)))
   }
+  if (!xts::is.xts(series) && is.data.frame(x)) {
+    # A data frame whose row names are no dates.
+    return(data.frame(result, row.names = row.names(x), check.names = FALSE))
+  }
   if (is.null(dim(x)) && !xts::is.xts(series) && width == 1L) {
     # A plain vector in, a plain vector out (with its names).
     out <- result[, 1L]

@@ -34,12 +34,13 @@
 #'
 #' @param fun The name of a function of the table, as \code{vantrel_functions()}
 #'   lists them (\code{"dominant_cycle"}, ...).
-#' @param ... Its parameters by name (or in the table's order); those not
-#'   given take the table's defaults. Always checked against the sound
-#'   ranges: a stream has no raw mode.
+#' @param ... For \code{stream_open}, the function's parameters by name (or
+#'   in the table's order); those not given take the table's defaults.
+#'   Always checked against the sound ranges: a stream has no raw mode.
+#'   Unused by \code{print}.
 #' @param s A stream.
 #' @param x Samples: a numeric vector (\code{stream_update}) or one number
-#'   (\code{stream_peek}), converted to float.
+#'   (\code{stream_peek}), converted to float; for \code{print}, a stream.
 #' @param state A raw vector from \code{stream_save}, or from the library's
 #'   save function in any other program.
 #' @return \code{stream_open}, \code{stream_copy} and \code{stream_load}: a

@@ -21,26 +21,28 @@ set.seed(1)
 n <- 5000L
 x <- 100 + cumsum(rnorm(n)) + 3 * sin(2 * pi * seq_len(n) / 24)
 writeBin(x, file.path(work, "series.f32"), size = 4L)
-# The fastest of 15 rounds: on a shared machine the others measure the
-# neighbours.
-best_ns <- function(f, runs) {
-  rounds <- vapply(1:15, function(r) {
+# The fastest of 15 rounds of each, the variants taking turns round by round
+# so that a busy moment of the shared machine does not fall on one of them.
+best_ns <- function(variants, runs) {
+  rounds <- matrix(NA_real_, 15L, length(variants))
+  for (r in 1:15) for (v in seq_along(variants)) {
+    f <- variants[[v]]
     start <- proc.time()[["elapsed"]]
     for (i in seq_len(runs)) f()
-    (proc.time()[["elapsed"]] - start) / runs * 1e9
-  }, 0)
-  min(rounds)
+    rounds[r, v] <- (proc.time()[["elapsed"]] - start) / runs * 1e9
+  }
+  apply(rounds, 2L, min)
 }
 c_ns <- as.numeric(system(paste(file.path(work, "bench"), file.path(work, "series.f32"), 200),
                           intern = TRUE))
-r_ns <- best_ns(function() dominant_cycle(x), 200L)
-raw_ns <- best_ns(function() dominant_cycle(x, missing = "propagate", warmup = "keep"), 200L)
-glue_ns <- best_ns(function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x), 200L)
+r <- best_ns(list(function() dominant_cycle(x),
+                  function() dominant_cycle(x, missing = "propagate", warmup = "keep"),
+                  function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x)), 200L)
 cat(sprintf(paste("dominant_cycle, %d samples: C call %.0f us; from R %.0f us (%.2fx),",
                   "with missing = \"propagate\", warmup = \"keep\" %.0f us (%.2fx);",
                   "the package's compiled call alone %.0f us (%.2fx)\n"),
-            n, c_ns / 1e3, r_ns / 1e3, r_ns / c_ns, raw_ns / 1e3, raw_ns / c_ns,
-            glue_ns / 1e3, glue_ns / c_ns))
+            n, c_ns / 1e3, r[[1]] / 1e3, r[[1]] / c_ns, r[[2]] / 1e3, r[[2]] / c_ns,
+            r[[3]] / 1e3, r[[3]] / c_ns))
 s <- stream_open("dominant_cycle")
 h <- stream_open("highpass")
 per_sample <- function(stream) {

@@ -32,14 +32,15 @@ stream_info(s)
 \item{fun}{The name of a function of the table, as \code{vantrel_functions()}
 lists them (\code{"dominant_cycle"}, ...).}
 
-\item{...}{Its parameters by name (or in the table's order); those not
-given take the table's defaults. Always checked against the sound
-ranges: a stream has no raw mode.}
+\item{...}{For \code{stream_open}, the function's parameters by name (or
+in the table's order); those not given take the table's defaults.
+Always checked against the sound ranges: a stream has no raw mode.
+Unused by \code{print}.}
 
 \item{s}{A stream.}
 
 \item{x}{Samples: a numeric vector (\code{stream_update}) or one number
-(\code{stream_peek}), converted to float.}
+(\code{stream_peek}), converted to float; for \code{print}, a stream.}
 
 \item{state}{A raw vector from \code{stream_save}, or from the library's
 save function in any other program.}

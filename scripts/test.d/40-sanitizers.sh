@@ -29,9 +29,12 @@ if command -v clang++ >/dev/null; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE="address;undefined" \
     -DVANTREL_BUILD_TOOLS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
-  # Every test of the stream library (its own directory, and the adversarial
-  # ones that link it).
-  targets=$(cmake --build "$dir" --target help | grep -oE '[a-z_]*stream[a-z_]*_test|adversarial_stream_[a-z_]+|crafted_state_test|state_fixture_test' | sort -u)
+  # Every test of the stream library: one per tests/stream/*_test.cpp, and
+  # the adversarial ones that link it, as far as this build has them.
+  known=$(cmake --build "$dir" --target help)
+  targets=$( (cd "$root/tests/stream" && ls *_test.cpp | sed 's/\.cpp$//'
+              grep -oE 'adversarial_stream_[a-z_]+' <<<"$known") | sort -u |
+            while read -r t; do grep -qw -- "$t" <<<"$known" && echo "$t"; done)
   cmake --build "$dir" -j "$jobs" --target $targets >"$dir.build.log" 2>&1 ||
     { tail -50 "$dir.build.log"; exit 1; }
   executables=()

@@ -115,7 +115,7 @@ headers_installed() {
 }
 check "every public header installed and compiling from the prefix alone" headers_installed
 tool_runs() {
-  "$prefix/bin/vantrel" demo >/dev/null && resolves "$prefix/bin/vantrel" libvantrel.so.1
+  "$prefix/bin/vantrel" demo >/dev/null && resolves "$prefix/bin/vantrel" libvantrel_stream.so.1
 }
 check "installed tool runs from the prefix" tool_runs
 

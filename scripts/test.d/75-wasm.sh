@@ -64,7 +64,7 @@ check "the package's tests" node_tests js "$root/js" test/batch.test.mjs test/st
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error && node build.mjs) >"$dir.web-build.log" 2>&1 ||
   { tail -40 "$dir.web-build.log"; exit 1; }
 export VANTREL_SCREENSHOT=$dir/web_page.png VANTREL_TOOL=$native/tools/vantrel
-check "the page in headless Chromium, and its CSV reading by the shared cases" node_tests web "$root/web" test/csv.test.mjs test/csv_cases.test.mjs test/page.test.mjs
+check "the page in headless Chromium, and its CSV reading by the shared cases and against the tool" node_tests web "$root/web" test/csv.test.mjs test/csv_cases.test.mjs test/tool_agreement.test.mjs test/types.test.mjs test/page.test.mjs
 
 wasm_gz=$(gzip -9c "$root/js/dist/vantrel.wasm" | wc -c)
 js_gz=$(cat "$root/js/vantrel.js" | gzip -9c | wc -c)

@@ -41,4 +41,9 @@ if grep -qx 'r' <<<"$languages"; then
   arguments+=(--r-lib "$library")
 fi
 
+# The checker's own rules first, on pages made to break them.
+(cd "$root" && "$python" -m pytest -q -p no:cacheprovider tests/docs) >"$dir.pytest.log" 2>&1 ||
+  { tail -40 "$dir.pytest.log"; echo "docs: the checker's own tests failed"; exit 1; }
+echo "docs: the checker's own tests: $(tail -1 "$dir.pytest.log")"
+
 "$python" "$checker" "${arguments[@]}"

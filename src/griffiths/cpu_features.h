@@ -7,13 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-// The AVX2 and AVX-512 versions of the power response exist only here: GCC
-// and Clang on x86-64 Linux. On 64-bit Windows GCC cannot realign the stack
-// of a function that spills a 32- or 64-byte vector (the Windows unwinder
-// forbids the dynamic realignment it would need) and would spill to slots
-// that it wrongly takes for aligned, so the Windows DLLs keep the SSE2
-// version; on 32-bit x86 it is the only one.
+#if defined(__x86_64__) && (defined(__linux__) || defined(_WIN64)) && \
+    (defined(__GNUC__) || defined(__clang__))
+// The AVX2 and AVX-512 versions of the power response exist where GCC or
+// Clang build for x86-64 Linux or 64-bit Windows; on 32-bit x86 the SSE2
+// version is the only one. On 64-bit Windows GCC cannot realign the stack
+// of a function that would spill a 32- or 64-byte vector with an aligned
+// move (the Windows unwinder forbids the realignment), so the kernels are
+// shaped to spill nothing, and tests/check_code.sh fails a 64-bit DLL with
+// any aligned move of such a vector to or from the stack.
 #define VANTREL_HAVE_WIDE_KERNELS 1
 #include <cpuid.h>
 #endif
@@ -58,8 +60,14 @@ inline Kernel ProcessorKernel() {
 // kernels can be run and tested on a machine that has the wider ones. It
 // never widens it: a kernel the processor cannot run is never chosen, and
 // any other value is ignored.
+//
+// The Windows DLLs import nothing beyond what they always have, so there the
+// processor alone decides.
 inline Kernel ChooseKernel() {
   const Kernel best = ProcessorKernel();
+#if defined(_WIN32)
+  return best;
+#else
   const char* forced = std::getenv("VANTREL_KERNEL");
   if (forced == nullptr) return best;
   Kernel cap = best;
@@ -67,6 +75,7 @@ inline Kernel ChooseKernel() {
   else if (std::strcmp(forced, "avx2") == 0) cap = Kernel::kAvx2;
   else if (std::strcmp(forced, "avx512") == 0) cap = Kernel::kAvx512;
   return cap < best ? cap : best;
+#endif
 }
 #else
 inline Kernel ProcessorKernel() { return Kernel::kSse2; }

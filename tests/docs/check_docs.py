@@ -205,7 +205,7 @@ def names_benchmark(text):
 
 def units(prose):
     """Paragraphs, list items and tables, each with the line it starts on; a
-    table carries the paragraph before it."""
+    table or a list item carries the paragraph that introduces it."""
     out = []
     current, start, kind = [], 0, None
     previous_paragraph = ""
@@ -214,9 +214,9 @@ def units(prose):
         nonlocal current, kind, previous_paragraph
         if current:
             text = " ".join(current)
-            context = previous_paragraph if kind == "table" else ""
+            context = previous_paragraph if kind in ("table", "item") else ""
             out.append((start, text, context))
-            if kind != "table":
+            if kind == "text":
                 previous_paragraph = text
         current, kind = [], None
 

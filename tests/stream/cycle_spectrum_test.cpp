@@ -5,6 +5,7 @@
 // argmax, so the doubles behind them are checked too, through the test seam.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -46,6 +47,10 @@ const Setting kSettings[] = {{10, 48, 40}, {15, 15, 20}, {3, 33, 19}, {8, 22, 60
                              {5, 9, 0},    {1, 17, 1},   {0, 4, 1},   {0, 6, 7},
                              {20, 10, 5},  {150, 199, 3}, {1, 199, 199}};
 
+// Under valgrind (VANTREL_TEST_QUICK) the largest arrays are left out and
+// fewer series are run: the reference evaluates every cosine afresh.
+bool Quick() { return std::getenv("VANTREL_TEST_QUICK") != nullptr; }
+
 std::vector<float> Rows(int function, const Setting& s, const std::vector<float>& in) {
   const int p[] = {s.lower, s.upper, s.length};
   const int width = vantrel_output_width(function, p);
@@ -63,9 +68,12 @@ std::vector<float> Rows(int function, const Setting& s, const std::vector<float>
 TEST(CycleSpectrum, RowsEqualTheReference) {
   long long compared = 0, nan_shares = 0, computed_shares = 0;
   for (const Setting& s : kSettings) {
+    if (Quick() && s.length > 100) continue;
+    int series_index = 0;
     // Fewer computed samples for the largest arrays, which the reference
     // evaluates slowly (every cosine and sine afresh).
     for (const auto& series : testing_support::StandardSeries(s.length + (s.length > 100 ? 30 : 90))) {
+      if (Quick() && series_index++ % 2 == 1) continue;
       const std::vector<float>& in = series.values;
       const int n = static_cast<int>(in.size());
       std::vector<float> want(static_cast<size_t>(n) * s.Width()), want_share(n);
@@ -84,7 +92,7 @@ TEST(CycleSpectrum, RowsEqualTheReference) {
   }
   std::printf("compared %lld values; %lld of %lld computed shares NaN\n", compared, nan_shares,
               computed_shares);
-  EXPECT_GT(compared, 300000);
+  EXPECT_GT(compared, Quick() ? 100000 : 300000);
   // Both kinds of share occur: NaN after a NaN input or with nothing scanned,
   // and a number everywhere else.
   EXPECT_GT(nan_shares, 0);
@@ -100,6 +108,7 @@ TEST(CycleSpectrum, ThePowersBehindTheRowsAreTheDominantCyclesOwn) {
   long long powers = 0, periods_checked = 0, shares = 0;
   int series_index = 0;
   for (const Setting& s : kSettings) {
+    if (Quick() && s.length > 100) continue;
     const int n = s.length + 60;
     for (const std::vector<float>& in :
          {testing_support::RandomWalk(n, 31 + series_index),
@@ -166,9 +175,9 @@ TEST(CycleSpectrum, ThePowersBehindTheRowsAreTheDominantCyclesOwn) {
     }
   }
   std::printf("compared %lld powers as doubles, %lld shares\n", powers, shares);
-  EXPECT_GT(powers, 60000);
+  EXPECT_GT(powers, Quick() ? 20000 : 60000);
   EXPECT_EQ(periods_checked, powers);
-  EXPECT_GT(shares, 1500);
+  EXPECT_GT(shares, Quick() ? 1000 : 1500);
 }
 
 // The share's rules where a series cannot easily reach them: a power table

@@ -8,7 +8,7 @@ import wasmBytes from '../../js/dist/vantrel.wasm';
 import { load } from '../../js/vantrel.js';
 import exampleCsv from '../../examples/data/prices.csv';
 import { defaultColumn, headerNames, marksOptions, readCsv } from './csv.js';
-import { drawSpectrum, scaledRows } from './spectrum.js';
+import { drawSpectrum, scaledGrid } from './spectrum.js';
 
 // What each panel draws: a function of the table, by name. A panel with
 // `follows` has no controls of its own: it takes another panel's.
@@ -23,7 +23,7 @@ const PANELS = [
 const $ = (selector) => document.querySelector(selector);
 const state = {
   file: 'prices.csv', text: null, table: null, series: null, x: null,
-  options: { column: null, missing: 'previous', decimal: '.', thousands: '', by: null, symbol: null },
+  options: { column: null, missing: 'previous', decimal: '.', thousands: '', timeFormat: '', by: null, symbol: null },
   values: {}, results: {}, charts: {}, renders: 0, panels: [],
 };
 
@@ -38,7 +38,7 @@ function element(tag, attributes = {}, ...children) {
  * The vantrel command line that computes a panel's column from the same
  * file: each option only where it differs from the tool's default.
  */
-export function commandLine(info, values, { column, names, width, missing, decimal, thousands, by, file }) {
+export function commandLine(info, values, { column, names, width, missing, decimal, thousands, timeFormat, by, file }) {
   const quote = (s) => (/^[\w.\/-]+$/.test(s) ? s : `'${s.replaceAll("'", "'\\''")}'`);
   const words = ['vantrel', info.command, ...info.parameters.map((p) => `--${p.name.replaceAll('_', '-')} ${values[p.option]}`)];
   if (defaultColumn(names, width) !== column) words.push('--column', quote(column));
@@ -46,6 +46,8 @@ export function commandLine(info, values, { column, names, width, missing, decim
   if (missing !== 'raise') words.push('--missing', missing);
   const marks = marksOptions({ decimal, thousands: thousands || (decimal === ',' ? '.' : '') });
   if (marks) words.push(marks);
+  if (timeFormat === 'none') words.push('--no-time');
+  else if (timeFormat) words.push('--time-format', timeFormat);
   words.push(quote(file));
   return words.join(' ');
 }
@@ -104,7 +106,7 @@ function buildControls(vantrel) {
 // Drops every chart and result: the page shows nothing of a file it could
 // not read.
 function clearCharts() {
-  for (const chart of Object.values(state.charts)) chart.destroy?.() ?? chart.dispose?.();
+  for (const chart of Object.values(state.charts)) chart.destroy();
   state.charts = {};
   state.results = {};
   state.series = null;
@@ -125,6 +127,7 @@ function readTable() {
   const table = readCsv(state.text, {
     column: o.column ? [o.column] : undefined, missing: o.missing, by: o.by || undefined,
     decimal: o.decimal, thousands: o.thousands || undefined,
+    timeFormat: o.timeFormat && o.timeFormat !== 'none' ? o.timeFormat : undefined, noTime: o.timeFormat === 'none',
   });
   const column = table.columns[0];
   let rows = [...table.values[column].keys()];
@@ -142,13 +145,18 @@ function readTable() {
 
 function render(vantrel, which = state.panels.map((p) => p.id)) {
   if (state.text === null) return;
-  let read;
+  // The file is read again only when a reading option changed, not for a
+  // function's parameter.
+  const key = JSON.stringify([state.file, state.text.length, state.options]);
+  let read = state.read?.key === key ? state.read : null;
   try {
-    read = readTable();
+    read ??= { key, ...readTable() };
   } catch (error) {
+    state.read = null;
     fail(error.message);
     return;
   }
+  state.read = read;
   const { table, column, series, x } = read;
   state.table = table;
   state.series = series;
@@ -169,15 +177,20 @@ function render(vantrel, which = state.panels.map((p) => p.id)) {
     state.results[panel.id] = { function: info.name, values: { ...values }, output: rows ? rows.values : output, periods: rows?.periods ?? null };
     $(`#${panel.id} code`).textContent = commandLine(info, values, {
       column, names: table.header ? table.names : [], width: table.width, missing: state.options.missing,
-      decimal: state.options.decimal, thousands: state.options.thousands, by: table.by, file: state.file,
+      decimal: state.options.decimal, thousands: state.options.thousands, timeFormat: state.options.timeFormat,
+      by: table.by, file: state.file,
     });
     if (panel.heatmap) {
       const cycle = state.results.cycle?.function === 'dominant_cycle' && sameValues(state.results.cycle.values, values)
         ? state.results.cycle.output : vantrel.compute('dominant_cycle', series, values);
-      state.charts[panel.id]?.dispose();
       const box = $(`#${panel.id} .chart`);
       const started = performance.now();
-      state.charts[panel.id] = drawSpectrum(box, { x, times, periods: output.periods, rows: scaledRows(output.values, output.width), cycle });
+      const picture = { x, times, periods: output.periods, grid: scaledGrid(output.values, output.width), cycle };
+      drawSpectrum(box, picture);
+      // The grid the figure was drawn from, for the tests; the draw's time.
+      state.charts[panel.id] = {
+        picture, destroy: () => box.replaceChildren(), resize: () => drawSpectrum(box, picture),
+      };
       state.results[panel.id].drawMs = performance.now() - started;
       continue;
     }
@@ -232,6 +245,7 @@ function updateChoices(table) {
 }
 
 function useText(vantrel, text, file) {
+  state.read = null;
   state.text = text;
   state.file = file;
   Object.assign(state.options, { column: null, by: null, symbol: null });
@@ -259,6 +273,7 @@ async function main() {
   bind('#missing', 'missing');
   bind('#decimal', 'decimal');
   bind('#thousands', 'thousands');
+  bind('#timeFormat', 'timeFormat');
   bind('#column', 'column');
   bind('#by', 'by', (v) => v || null);
   bind('#symbol', 'symbol');
@@ -277,7 +292,7 @@ async function main() {
     for (const [id, chart] of Object.entries(state.charts)) {
       const width = $(`#${id} .chart`).clientWidth;
       if (chart.setSize) chart.setSize({ width, height: chart.height });
-      else chart.resize?.();
+      else chart.resize();
     }
   });
   // For tests and the curious: the table, the results of the last render.

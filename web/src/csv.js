@@ -208,19 +208,20 @@ function numberAdvice(text, marks) {
   return advice;
 }
 
+// Digits with signs and marks only, however they are grouped ("12,34.5",
+// "2024-01-02"): a number in intent, so a malformed one is reported as such,
+// never taken for a header.
+const numberShaped = (text) => /\d/.test(text) && /^[\d+\-.,' ]*$/.test(text);
 const looksHexadecimal = (text) => /^[+-]?0[xX][0-9a-fA-F]+$/.test(text);
 
 // A number under the marks, or one that other marks or a currency sign's
 // removal would read: never a header cell.
 function looksNumeric(text, marks) {
-  if (looksHexadecimal(text)) return true;
+  if (looksHexadecimal(text) || numberShaped(text)) return true;
   if (parseNumber(text, marks).result !== NOT_A_NUMBER) return true;
   const bare = withoutCurrency(text);
   if (bare !== '' && parseNumber(bare, marks).result !== NOT_A_NUMBER) return true;
-  if (!isWord(text) && numberAdvice(text, marks) !== '') return true;
-  // Digits and number marks only ("12,34.5", badly grouped): a number
-  // written wrong, which the value's own error names, not a column name.
-  return /^[+-]?[\d.,' ]*\d[\d.,' ]*$/.test(text);
+  return !isWord(text) && numberAdvice(text, marks) !== '';
 }
 
 // ---- cells -------------------------------------------------------------------
@@ -464,6 +465,7 @@ export function readCsv(text, options = {}) {
   const count = data.length;
   const values = columns.map(() => new Float32Array(count));
   const gaps = columns.map(() => []); // rows whose value the previous one fills
+  const gapSet = columns.map(() => new Set());
   const symbols = by >= 0 ? new Array(count) : null;
   const warnings = [];
   const numericSeen = new Array(width).fill(true);
@@ -534,6 +536,7 @@ export function readCsv(text, options = {}) {
       if (missing === 'previous') {
         values[k][r] = NaN;
         gaps[k].push(r);
+        gapSet[k].add(r);
         return;
       }
       const what = Number.isNaN(value) ? (cell === '' ? `${label(column)} is empty, a missing value` : `'${cell}' in ${label(column)} is a missing value`) : `'${cell}' in ${label(column)} is not finite`;
@@ -559,63 +562,86 @@ export function readCsv(text, options = {}) {
     }
   });
 
-  // The order: per reading, the first strict step (within a symbol) sets
+  // The order, per reading: the first strict step (within a symbol) sets
   // the file's direction, and every later step must agree with it.
   let order = 'as-is';
   let direction = 0;
-  if (time >= 0 && forms) {
-    const directions = forms.map(() => 0);
-    const broken = forms.map(() => null);
-    let diverged = null;
-    const last = forms.map(() => new Map());
-    for (let r = 0; r < count; ++r) {
+  const checkOrder = (reading) => {
+    const outcome = { direction: 0, decided: -1, broken: -1, before: -1 };
+    const last = new Map();
+    for (let r = 0; r < count && outcome.broken < 0; ++r) {
       const symbol = symbols ? symbols[r] : '';
-      forms.forEach((_, i) => {
-        if (broken[i] !== null) return;
-        const before = last[i].get(symbol);
-        const now = instants[i][r];
-        last[i].set(symbol, { instant: now, row: r });
-        if (!before) return;
-        const step = compareInstants(now, before.instant);
-        if (step === 0) return;
-        if (directions[i] === 0) directions[i] = step;
-        else if (step !== directions[i]) broken[i] = { row: r, before: before.row };
-      });
-      if (forms.length === 2 && diverged === null && broken.every((b) => b === null) && directions[0] !== directions[1]) diverged = r;
-      if (broken.every((b) => b !== null)) {
-        const { row, before } = broken.find((b) => b.row === r) ?? broken[0];
-        const cell = unquoted(splitCells(data[row].line, delimiter, data[row].number)[time]);
-        const within = symbols ? ` of symbol '${symbols[row]}'` : '';
-        const was = directions.find((d) => d !== 0) > 0 ? 'oldest first' : 'newest first';
-        throw new CsvError(data[row].number, `'${cell}' in ${label(time)} is out of time order: the rows${within} before it ran ${was}, until line ${data[before].number}; the rows must run oldest first or newest first${symbols ? ' within each symbol' : ' (--by COLUMN reads a file of several symbols one series each)'}, and --no-time takes the rows as they stand`);
+      const before = last.get(symbol);
+      last.set(symbol, r);
+      if (before === undefined) continue;
+      const step = compareInstants(reading[r], reading[before]);
+      if (step === 0) continue;
+      if (outcome.direction === 0) {
+        outcome.direction = step;
+        outcome.decided = r;
+      } else if (step !== outcome.direction) {
+        outcome.broken = r;
+        outcome.before = before;
       }
     }
-    const alive = forms.map((_, i) => broken[i] === null);
-    const kept = directions.filter((_, i) => alive[i]);
-    if (kept.length === 2 && kept[0] !== kept[1]) {
-      throw new CsvError(data[diverged].number, `the time order depends on how ${label(time)} is read (day first or month first): --time-format day-first or --time-format month-first decides it`);
+    return outcome;
+  };
+  const outOfOrder = ({ broken: row, before, direction: was }) => {
+    const cell = unquoted(splitCells(data[row].line, delimiter, data[row].number)[time]);
+    const within = symbols ? ` of symbol '${symbols[row]}'` : '';
+    throw new CsvError(data[row].number, `'${cell}' in ${label(time)} is out of time order: the rows${within} ran ${was > 0 ? 'oldest first' : 'newest first'} until line ${data[before].number}; the rows must run oldest first or newest first${symbols ? ' within each symbol' : ' (--by COLUMN reads a file of several symbols one series each)'}, and --no-time takes the rows as they stand`);
+  };
+  if (time >= 0 && forms && instants) {
+    const outcomes = instants.map(checkOrder);
+    if (outcomes.length === 1) {
+      if (outcomes[0].broken >= 0) outOfOrder(outcomes[0]);
+      direction = outcomes[0].direction;
+    } else {
+      const [a, b] = outcomes;
+      const agree = a.broken < 0 && b.broken < 0 && (a.direction === b.direction || a.direction === 0 || b.direction === 0);
+      if (agree) {
+        direction = a.direction || b.direction;
+      } else if (a.broken >= 0 && b.broken >= 0) {
+        outOfOrder(a.broken < b.broken ? a : b);
+      } else {
+        const first = (o) => (o.broken >= 0 ? o.broken : o.decided >= 0 ? o.decided : Infinity);
+        throw new CsvError(data[Math.min(first(a), first(b))].number, `the dates in ${label(time)} read as day-first or as month-first, and the order of the rows depends on which: give --time-format day-first or --time-format month-first`);
+      }
     }
-    direction = kept[0];
     order = direction < 0 ? 'newest-first' : 'oldest-first';
     if (direction < 0) warnings.push(`${label(time)} runs newest first: the rows are computed oldest first and shown in time order`);
+  } else if (time >= 0 && forms) {
+    order = 'oldest-first';
   }
 
-  // Missing values take the previous value in time order, within a symbol.
-  if (missing === 'previous') {
-    const rowsInTime = direction < 0 ? [...Array(count).keys()].reverse() : [...Array(count).keys()];
-    columns.forEach((column, k) => {
-      if (gaps[k].length === 0) return;
-      const lastValue = new Map();
-      for (const r of rowsInTime) {
-        const symbol = symbols ? symbols[r] : '';
-        if (!Number.isNaN(values[k][r])) lastValue.set(symbol, values[k][r]);
-        else if (lastValue.has(symbol)) values[k][r] = lastValue.get(symbol);
-        else {
-          const cell = unquoted(splitCells(data[r].line, delimiter, data[r].number)[column]);
-          throw new CsvError(data[r].number, `${cell === '' ? `${label(column)} is empty` : `'${cell}' in ${label(column)} is`} a missing value before any value${symbols ? ` of symbol '${symbols[r]}'` : ''}, which --missing previous cannot fill`);
+  // Missing values take the previous value in time order: symbol after
+  // symbol (in the order they first appear), column after column.
+  if (missing === 'previous' && gaps.some((g) => g.length > 0)) {
+    const groups = new Map();
+    for (let r = 0; r < count; ++r) {
+      const symbol = symbols ? symbols[r] : '';
+      (groups.get(symbol) ?? groups.set(symbol, []).get(symbol)).push(r);
+    }
+    for (const rows of groups.values()) {
+      if (direction < 0) rows.reverse();
+      columns.forEach((column, k) => {
+        let have = false;
+        let last = 0;
+        for (const r of rows) {
+          if (gaps[k].length && Number.isNaN(values[k][r]) && gapSet[k].has(r)) {
+            if (!have) {
+              const cell = unquoted(splitCells(data[r].line, delimiter, data[r].number)[column]);
+              const what = cell === '' ? `${label(column)} is empty, a missing value` : `'${cell}' in ${label(column)} is ${/inf/i.test(cell) ? 'not finite' : 'a missing value'}`;
+              throw new CsvError(data[r].number, `${what}, before any value${symbols ? ` of symbol '${symbols[r]}'` : ''} that --missing previous could carry forward`);
+            }
+            values[k][r] = last;
+          } else {
+            last = values[k][r];
+          }
+          have = true;
         }
-      }
-    });
+      });
+    }
   }
 
   const times = time >= 0 && instants ? Float64Array.from(instants[0], (t) => t[0] + t[1] / 1e9) : null;

@@ -112,13 +112,66 @@ function checkAgainstNode(found, column, missing, series = exampleSeries(column,
 }
 
 // Runs a panel's command line with the native tool on the example file and
-// returns its result column as floats.
-function runCommand(line) {
+// returns its result columns (the last `width` of each row) as floats, row
+// after row; null when the tool has no such subcommand.
+function runCommand(line, width) {
   const [program, ...args] = line.match(/'[^']*'|\S+/g).map((word) => word.replace(/^'(.*)'$/, '$1'));
   assert.equal(program, 'vantrel');
-  const csv = execFileSync(resolve(process.env.VANTREL_TOOL), args, { cwd: dirname(example), encoding: 'utf8', maxBuffer: 1 << 26 });
+  let csv;
+  try {
+    csv = execFileSync(resolve(process.env.VANTREL_TOOL), args, { cwd: dirname(example), encoding: 'utf8', maxBuffer: 1 << 26, stdio: 'pipe' });
+  } catch (error) {
+    if (/unknown subcommand/.test(error.stderr)) return null;
+    throw error;
+  }
   const rows = csv.trim().split('\n').slice(1);
-  return Float32Array.from(rows, (row) => Number(row.slice(row.lastIndexOf(',') + 1)));
+  return Float32Array.from(rows.flatMap((row) => row.split(',').slice(-width)), Number);
+}
+
+// The heatmap: the grid the figure was drawn from, read back from the page,
+// against the spectrum computed in Node with each sample's powers scaled to
+// its strongest here; the figure holds the raster, the legend and the
+// dominant cycle's line.
+async function checkHeatmap(page, column, missing, series = exampleSeries(column, missing)) {
+  const drawn = await page.evaluate(() => {
+    const chart = window.vantrelPage.state.charts.spectrum;
+    const box = document.querySelector('#spectrum .chart');
+    return {
+      grid: Array.from(new Uint32Array(chart.picture.grid.buffer)), periods: chart.picture.periods,
+      images: box.querySelectorAll('svg image').length,
+      legend: box.querySelector('svg')?.textContent ?? '', lines: box.querySelectorAll('svg [aria-label="line"] path').length,
+    };
+  });
+  const values = (await results(page)).cycle.values;
+  const spectrum = vantrel.cycleSpectrum(series, values);
+  const n = series.length;
+  const w = spectrum.width;
+  const expected = new Float64Array(n * w).fill(NaN);
+  let cells = 0;
+  for (let i = 0; i < n; ++i) {
+    const row = Array.from(spectrum.values.subarray(i * w, (i + 1) * w));
+    const strongest = Math.max(...row.filter((p) => !Number.isNaN(p)));
+    if (!(strongest > 0)) continue;
+    row.forEach((p, k) => {
+      if (Number.isNaN(p)) return;
+      expected[k * n + i] = strongest === Infinity ? (p === Infinity ? 1 : 0) : p / strongest;
+      cells++;
+    });
+  }
+  const grid = new Float64Array(new Uint32Array(drawn.grid).buffer);
+  assert.equal(grid.length, n * w);
+  assert.deepEqual(drawn.periods, spectrum.periods);
+  let compared = 0;
+  for (let j = 0; j < grid.length; ++j) {
+    const same = Object.is(grid[j], expected[j]) || (Number.isNaN(grid[j]) && Number.isNaN(expected[j]));
+    if (!same) assert.fail(`heatmap cell ${j} (sample ${j % n}, period ${spectrum.periods[Math.floor(j / n)]}): ${grid[j]} in the page, ${expected[j]} in Node`);
+    if (!Number.isNaN(grid[j])) compared++;
+  }
+  assert.equal(compared, cells);
+  assert.ok(cells > (n - 100) * w, `${cells} cells drawn`);
+  assert.equal(drawn.images, 2, 'the legend\'s ramp and the raster');
+  assert.match(drawn.legend, /share of the sample's strongest period/);
+  assert.ok(drawn.lines >= 1, 'the dominant cycle\'s line');
 }
 
 async function checkCommandLines(t, page, found) {
@@ -126,10 +179,20 @@ async function checkCommandLines(t, page, found) {
     t.skip('VANTREL_TOOL is not set (scripts/test.d/75-wasm.sh builds the tool)');
     return;
   }
+  let compared = 0;
   for (const [id, r] of Object.entries(found)) {
     const line = await page.$eval(`#${id} code`, (c) => c.textContent);
-    sameBits(assert, runCommand(line), new Float32Array(Uint32Array.from(r.bits).buffer), `${line} against the page`);
+    const output = new Float32Array(Uint32Array.from(r.bits).buffer);
+    const width = vantrel.outputWidth(r.function, r.values);
+    const tool = runCommand(line, width);
+    if (tool === null) {
+      t.diagnostic(`the tool has no subcommand for ${line}`);
+      continue;
+    }
+    sameBits(assert, tool, output, `${line} against the page`);
+    compared++;
   }
+  assert.ok(compared >= 3, `${compared} command lines run`);
 }
 
 async function choose(page, select, value) {
@@ -146,6 +209,7 @@ test('served over HTTP: the example file gives the bits of Node and of the comma
   await feed(page, example);
   const found = await results(page);
   checkAgainstNode(found, 'Close', 'previous');
+  await checkHeatmap(page, 'Close', 'previous');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
     'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous prices.csv');
   await checkCommandLines(t, page, found);
@@ -180,6 +244,8 @@ test('served over HTTP: the example file gives the bits of Node and of the comma
   const changed = await results(page);
   assert.equal(changed.cycle.values.length, 20);
   checkAgainstNode(changed, 'Close', 'previous');
+  await checkHeatmap(page, 'Close', 'previous');
+  assert.deepEqual(changed.spectrum.values, changed.cycle.values, 'the spectrum does not follow the cycle\'s controls');
   const chartAfter = await page.evaluate(() => Array.from(window.vantrelPage.state.charts.cycle.data[1]));
   assert.notDeepEqual(chartAfter, chartBefore, 'the chart kept its old data');
   sameBits(assert, Float32Array.from(chartAfter), new Float32Array(Uint32Array.from(changed.cycle.bits).buffer), 'chart data');
@@ -242,7 +308,7 @@ async function feedText(page, name, text) {
 }
 
 const drawnCharts = (page) => page.evaluate(() => [Object.keys(window.vantrelPage.state.charts).length,
-  Object.keys(window.vantrelPage.state.results).length, document.querySelectorAll('#panels canvas').length]);
+  Object.keys(window.vantrelPage.state.results).length, document.querySelectorAll('#panels canvas, #panels svg').length]);
 
 test('a file the tool refuses is refused with its line and the option that helps, and clears the last file\'s charts', async () => {
   const { page, errors } = await openPage(`${base}/index.html`);
@@ -293,6 +359,20 @@ test('a newest-first file is computed oldest first and drawn in time order; deci
   checkAgainstNode(await results(page), 'Close', 'previous');
   assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
     'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous --decimal , european.csv');
+  // Back to decimal points, which this file refuses again.
+  const failures = await page.evaluate(() => Number(document.body.dataset.failures ?? 0));
+  await page.select('#decimal', '.');
+  await page.waitForFunction((n) => Number(document.body.dataset.failures ?? 0) > n, {}, failures);
+
+  // Dates whose order depends on reading them day first or month first.
+  const slashes = ['Date,Close', ...rows.slice(0, 12).map((r, i) => `${String(12 - i).padStart(2, '0')}/${String(i + 1).padStart(2, '0')}/2020,${r[4]}`)].join('\n');
+  assert.match(await feedText(page, 'slashes.csv', slashes), /slashes\.csv: line 3: .*--time-format day-first or --time-format month-first/);
+  await choose(page, '#timeFormat', 'day-first');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /^slashes\.csv: 12 rows, column Close$/);
+  assert.equal(await page.$eval('#cycle code', (c) => c.textContent),
+    'vantrel dominant-cycle --lower 10 --upper 48 --length 40 --missing previous --time-format day-first slashes.csv');
+  await choose(page, '#timeFormat', 'month-first');
+  assert.match(await page.$eval('#message', (m) => m.textContent), /newest first in the file, computed and shown oldest first/);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -3,7 +3,7 @@
  * loads them in WebAssembly. For every function of the table, at its default
  * parameters: commit the first CUT samples of SERIES (raw little-endian
  * float32), save the state to DIR/<name>.state, then commit the rest and
- * write those outputs to DIR/<name>.out.
+ * write those output rows to DIR/<name>.out.
  *
  *   save_states SERIES CUT DIR
  */
@@ -32,7 +32,6 @@ int main(int argc, char **argv) {
     for (int k = 0; k < info->parameter_count; ++k) parameters[k] = info->parameters[k].default_value;
     VantrelStream *stream;
     if (vantrel_open(index, parameters, &stream) != VANTREL_OK) return fail("open", info->name);
-    /* One row of vantrel_width values per sample. */
     const size_t width = (size_t)vantrel_width(stream);
     float *out = malloc(sizeof(float) * width * (size_t)(count > 0 ? count : 1));
     if (!out) return fail("out of memory", info->name);
@@ -48,9 +47,8 @@ int main(int argc, char **argv) {
     if (!s || fwrite(state, 1, size, s) != size || fclose(s) != 0) return fail("cannot write", path);
     snprintf(path, sizeof path, "%s/%s.out", argv[3], info->name);
     FILE *o = fopen(path, "wb");
-    const size_t written = (size_t)(count - cut) * width;
-    if (!o || fwrite(out, sizeof(float), written, o) != written || fclose(o) != 0)
-      return fail("cannot write", path);
+    const size_t floats = width * (size_t)(count - cut);
+    if (!o || fwrite(out, sizeof(float), floats, o) != floats || fclose(o) != 0) return fail("cannot write", path);
     free(out);
     free(state);
     vantrel_close(stream);

@@ -24,8 +24,9 @@ test_that("a state the native library saved continues here with the native bits"
     stream_update(here, close[seq_len(cut)])
     expect_identical(stream_save(here), state, label = paste(name, "saved here"))
     rows <- as.matrix(stream_update(loaded, close[-seq_len(cut)]))
-    # The saver writes as many values as there are samples, row after row.
-    expect_same_floats(as.vector(t(rows))[seq_along(native)], native, name)
-    expect_identical(length(native), length(close) - cut, label = name)
+    # The saver writes the rows one after another.
+    expect_identical(length(native), (length(close) - cut) * stream_info(here)$width,
+                     label = name)
+    expect_same_floats(as.vector(t(rows)), native, name)
   }
 })

@@ -11,12 +11,15 @@ test_that("each input class comes back as itself, on the same index", {
     ts = stats::ts(values, start = c(2013, 1), frequency = 252),
     ts_monthly = stats::ts(values, start = c(1780, 1), frequency = 12),
     numeric = values,
-    matrix = matrix(values, ncol = 1L))
+    matrix = matrix(values, ncol = 1L),
+    data_frame = data.frame(close = values),
+    data_frame_dated = data.frame(close = values, row.names = format(zoo::index(close))))
   for (name in names(cases)) {
     x <- cases[[name]]
     result <- super_smoother(x)
     expect_identical(class(result), class(x), label = name)
-    expect_identical(as.vector(unclass(zoo::coredata(result))), expected, label = name)
+    expect_identical(as.vector(unlist(unclass(zoo::coredata(result)))), expected, label = name)
+    if (is.data.frame(x)) expect_identical(row.names(result), row.names(x), label = name)
     if (inherits(x, "zoo")) expect_identical(zoo::index(result), zoo::index(x), label = name)
     if (inherits(x, "ts")) expect_identical(stats::tsp(result), stats::tsp(x), label = name)
   }

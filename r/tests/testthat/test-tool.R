@@ -4,15 +4,9 @@
 
 fixtures <- list.files(test_path("fixtures", "tool"), pattern = "[.]csv$", full.names = TRUE)
 
-test_that("every function the tool computes has a fixture from it", {
-  # The functions with an export of vantrel.h at least; stage 78-r writes
-  # the fixtures afresh from the tool's own list and fails on a difference,
-  # so a function the tool computes cannot go without one.
+test_that("every function of the table has a fixture from the tool", {
   covered <- unique(vapply(fixtures, function(f) fixture_case(f)$name, ""))
-  exported <- Filter(function(name) !is.na(vantrel:::.entry(name)$batch_name), table_names())
-  expect_gte(length(exported), 5L)
-  expect_true(all(exported %in% covered), label = paste(setdiff(exported, covered), collapse = ", "))
-  expect_true(all(covered %in% table_names()))
+  expect_setequal(covered, table_names())
 })
 
 test_that("each function gives the tool's bits on the example file", {
@@ -28,7 +22,7 @@ test_that("each function gives the tool's bits on the example file", {
     if (ncol(tool) > 1L) expect_identical(colnames(ours), colnames(tool), label = label)
     compared <- compared + length(as.matrix(tool))
   }
-  expect_gt(compared, 2900L * length(unique(vapply(fixtures, function(f) fixture_case(f)$name, ""))))
+  expect_gt(compared, 2900L * length(table_names()))
 })
 
 test_that("each column of a matrix, and an xts, gives the same bits as the series alone", {
