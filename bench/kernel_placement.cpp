@@ -182,9 +182,24 @@ int main(int argc, char** argv) {
       }
       for (int o = 0; o < 4; ++o) rows.push_back({k, offsets[o], best[o]});
     }
+    // A call of one computed sample: what every call costs before its
+    // samples, nearly all of it the angle table's cosines and sines.
+    double fixed = 1e30;
+    {
+      const int n = s.length + 1;
+      for (int r = 0; r <= repetitions; ++r) {
+        const auto start = Clock::now();
+        GriffithsDominantCycle(input.data(), s.lower, s.upper, s.length, n, output.data());
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (r > 0) fixed = std::min(fixed, t);
+      }
+    }
     direct = std::min(direct, time_direct());
     std::printf("%-14s %-7s %8s %8.3f us %9.0f %9s\n", name.c_str(), "direct", "-", direct * 1e6,
                 direct * 1e9 * ghz, "1.0x");
+    std::printf("%-14s a call of one computed sample (the table, the scratch series, the filters): "
+                "%.3f ms\n",
+                name.c_str(), fixed * 1e3);
     for (vantrel::Kernel k : kernels) {
       double fastest = 1e30, slowest = 0;
       for (const Row& row : rows) {

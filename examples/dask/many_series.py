@@ -86,9 +86,10 @@ def cluster_cycles_by_symbol(client, frame, partitions=8, **parameters):
 
 
 def local_cluster(workers):
-    """Worker processes on this machine, one thread each, no dashboard."""
+    """Worker processes on this machine, one thread each, the scheduler's HTTP
+    server on a free port (the default port may be another process's)."""
     return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                        dashboard_address=None, silence_logs=logging.ERROR)
+                        dashboard_address=":0", silence_logs=logging.ERROR)
 
 
 def timed(label, count, function, *arguments, **parameters):

@@ -9,6 +9,7 @@ import vantrel
 from conftest import REPOSITORY_ROOT, assert_same_bits
 
 pytest.importorskip("dask.distributed")
+
 # The documented example is the code under test; worker processes inherit
 # this module path, so they import it (and vantrel) the same way.
 sys.path.insert(0, str(REPOSITORY_ROOT / "examples" / "dask"))

@@ -41,7 +41,7 @@ pipe_rows=$("$tool" highpass <"$input" | wc -l)
 pipe_seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 check "pipe: every row written" test "$pipe_rows" -eq $((rows + 1))
 
-# --follow: a million rows through a pipe one flushed row at a time, the
+# --follow: a million rows through a pipe, row by row through the streams, the
 # same text as the first million rows of the whole-file run (the outputs
 # depend only on the rows before them).
 follow_rows=1000000
@@ -66,6 +66,6 @@ check "follow: killed 200 times, the output of an unbroken run" \
 rm -rf "$crash_dir"
 
 echo "throughput, $rows rows, standard input to a pipe: $(rate "$pipe_seconds")"
-echo "--follow, $follow_rows rows, one flushed row at a time: $(awk -v s="$follow_seconds" -v r=$follow_rows 'BEGIN { printf "%.2f s, %.0f thousand rows/s", s, r / s / 1e3 }')"
+echo "--follow, $follow_rows rows, row by row through a pipe: $(awk -v s="$follow_seconds" -v r=$follow_rows 'BEGIN { printf "%.2f s, %.0f thousand rows/s", s, r / s / 1e3 }')"
 echo "cli: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -54,7 +54,8 @@ def markdown_files():
     out = subprocess.run(
         ["git", "ls-files", "--cached", "--others", "--exclude-standard", "*.md"],
         cwd=ROOT, capture_output=True, text=True, check=True).stdout.split()
-    return sorted(os.path.join(ROOT, f) for f in out if os.path.exists(os.path.join(ROOT, f)))
+    # A file with a merge conflict is listed once per side: once is enough.
+    return sorted({os.path.join(ROOT, f) for f in out if os.path.exists(os.path.join(ROOT, f))})
 
 
 # ---------------------------------------------------------------- parsing

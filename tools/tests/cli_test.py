@@ -916,6 +916,33 @@ class Follow(ToolTestCase):
         finally:
             close(process)
 
+    def test_time_order_under_follow(self):
+        # (input, extra arguments, line of the error or None, text of the message)
+        cases = [
+            ("Date,Close\n2024-01-02,1\n2024-01-03,2\n2024-01-02,3\n", [], 4,
+             "'2024-01-02' in column 1 ('Date') is earlier than line 3; --follow takes rows "
+             "oldest first"),
+            ("Date,Close\n2024-01-03,1\n2024-01-02,2\n", [], 3, "--follow takes rows oldest first"),
+            ("S,Date,Close\nA,2024-01-03,1\nB,2024-01-02,2\nB,2024-01-03,3\n", ["--by", "S"],
+             None, ""),
+            ("Date,Close\n01/02/2020,1\n02/01/2020,2\n", [], 3, "--time-format day-first"),
+            ("Date,Close\n01/02/2020,1\n02/01/2020,2\n", ["--time-format", "month-first"],
+             None, ""),
+        ]
+        for text, extra, line, message in cases:
+            with self.subTest(text=text, extra=extra):
+                code, out, err = run(["super-smoother", "--follow"] + extra, text)
+                rows = text.splitlines()
+                if line is None:
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertEqual(len(out.splitlines()), len(rows))
+                    continue
+                self.assertEqual(code, 1)
+                self.assertIn("<stdin>:%d: " % line, err)
+                self.assertIn(message, err)
+                # The rows before the bad one are out, with their results.
+                self.assertEqual([l.rsplit(",", 1)[0] for l in out.splitlines()], rows[:line - 1])
+
     def test_what_follow_cannot_do(self):
         for args, message in [
                 (["highpass", "--period", "0", "--raw"], "the stream library refuses"),
@@ -1029,6 +1056,77 @@ class State(ToolTestCase):
             code, out, err = self.run_in_dir(self.ARGS + ["--checkpoint-every", every],
                                              "".join(rows[:end]))
             self.assertEqual((code, out, err), (0, "", ""))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def test_one_stream_without_by(self):
+        rows = price_rows(300)
+        args = ["dominant-cycle", "--missing", "previous", "--follow", "--state", "s",
+                "--output", "out.csv", "--checkpoint-every", "50"]
+        _, plain, _ = run(args[:3], "\n".join(rows) + "\n")
+        for end in (120, len(rows)):
+            code, out, err = self.run_in_dir(args, "\n".join(rows[:end]) + "\n")
+            self.assertEqual((code, out, err), (0, "", ""))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def stop_follower(self, args, path, rows):
+        """Follows path until its output holds `rows` lines, then SIGTERM."""
+        process = subprocess.Popen([TOOL] + args + ["--follow", path], cwd=self.dir,
+                                   stderr=subprocess.PIPE)
+        output = os.path.join(self.dir, "out.csv")
+        deadline = time.time() + 20
+        try:
+            while time.time() < deadline:
+                if os.path.exists(output):
+                    with open(output) as f:
+                        if f.read().count("\n") >= rows:
+                            break
+                time.sleep(0.02)
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=20), 0)
+            return process.stderr.read().decode()
+        finally:
+            process.kill()
+            process.wait()
+            process.stderr.close()
+
+    def test_a_file_replaced_while_stopped_is_read_from_its_start(self):
+        rows = universe(rows=200).splitlines()
+        args = self.ARGS[:7] + ["--state", "run.state", "--output", "out.csv"]
+        _, plain, _ = run(self.ARGS[:7], "\n".join(rows) + "\n")
+        live = os.path.join(self.dir, "live.csv")
+        with open(live, "w") as f:
+            f.write("\n".join(rows[:120]) + "\n")
+        self.assertEqual(self.stop_follower(args, live, 120), "")
+        # Rotated while no follower ran: the new file holds the later rows.
+        with open(live + ".new", "w") as f:
+            f.write("\n".join([rows[0]] + rows[120:]) + "\n")
+        os.replace(live + ".new", live)
+        self.assertIn("was replaced since the state was written; it is read from its start",
+                      self.stop_follower(args, live, len(rows)))
+        with open(os.path.join(self.dir, "out.csv")) as f:
+            self.assertEqual(f.read(), plain)
+
+    def test_a_checkpoint_by_time_while_the_input_is_quiet(self):
+        rows = universe(rows=60).splitlines()
+        _, plain, _ = run(self.ARGS[:7], "\n".join(rows) + "\n")
+        process = subprocess.Popen([TOOL] + self.ARGS + ["--checkpoint-every", "1s"],
+                                   stdin=subprocess.PIPE, cwd=self.dir)
+        state = os.path.join(self.dir, "run.state")
+        try:
+            process.stdin.write(("\n".join(rows[:40]) + "\n").encode())
+            process.stdin.flush()
+            deadline = time.time() + 20
+            while not os.path.exists(state) and time.time() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(state), "no checkpoint while the pipe was quiet")
+            process.kill()
+            process.wait()
+        finally:
+            close(process)
+        code, out, err = self.run_in_dir(self.ARGS, "\n".join(rows) + "\n")
+        self.assertEqual((code, out, err), (0, "", ""))
         with open(os.path.join(self.dir, "out.csv")) as f:
             self.assertEqual(f.read(), plain)
 

@@ -141,7 +141,9 @@ class Follower {
     FollowState saved;
     const bool resumed = LoadState(saved);
     OpenOutput(resumed ? &saved : nullptr);
-    reader.OnIdle([this] { Idle(); });
+    // A checkpoint by time is due while a pipe stays quiet, too.
+    const int every_ms = data_.checkpoints.seconds > 0 && !data_.state.empty() ? 200 : -1;
+    reader.OnIdle([this] { Idle(); }, every_ms);
     last_checkpoint_ = std::chrono::steady_clock::now();
     try {
       if (resumed) {
@@ -256,7 +258,8 @@ class Follower {
       throw InputError("the state file '" + data_.state + "' names a symbol twice; it is left "
                        "as it is");
     }
-    reader_->Resume(saved.input_offset, saved.input_lines);
+    reader_->Resume(saved.input_offset, saved.input_lines, saved.input_device,
+                    saved.input_inode);
   }
 
   // Reads the first rows and writes the header; false when the input is
@@ -440,6 +443,7 @@ class Follower {
     state.header_line = header_line_;
     state.input_offset = reader_->offset();
     state.input_lines = reader_->number();
+    reader_->Identity(state.input_device, state.input_inode);
     state.output_length = output_->written();
     state.series.reserve(series_.size());
     for (const Series& series : series_) {

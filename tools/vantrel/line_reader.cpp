@@ -1,6 +1,7 @@
 #include "line_reader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform_io.h"
@@ -69,13 +70,21 @@ bool LineReader::Next(std::string_view& line) {
   }
 }
 
-// Waits until the input (a pipe) is readable, or `timeout_ms` passes (a
-// followed file); false when the stop descriptor became readable first.
+// Waits until the input (a pipe) is readable, calling the idle function every
+// idle_every_ms_ meanwhile, or until `timeout_ms` passes (a followed file);
+// false when the stop descriptor became readable first.
 bool LineReader::Wait(int timeout_ms) {
-  const int ready = io::Wait(follow_path_.empty() ? fd_ : -1, stop_fd_, timeout_ms);
-  if (ready < 0) throw InputError("cannot wait for '" + name_ + "': " + std::strerror(errno));
-  if (ready == 0) stopped_ = true;
-  return ready == 1;
+  const bool pipe = follow_path_.empty();
+  for (;;) {
+    const int ready = io::Wait(pipe ? fd_ : -1, stop_fd_, pipe ? idle_every_ms_ : timeout_ms);
+    if (ready < 0) throw InputError("cannot wait for '" + name_ + "': " + std::strerror(errno));
+    if (ready == 0) {
+      stopped_ = true;
+      return false;
+    }
+    if (!pipe || ready == 2) return true;
+    if (idle_) idle_();  // a pipe still quiet after idle_every_ms_
+  }
 }
 
 bool LineReader::Reopened() {
@@ -144,11 +153,31 @@ bool LineReader::Fill() {
   }
 }
 
-void LineReader::Resume(unsigned long long offset, long long lines) {
+void LineReader::Identity(unsigned long long& device, unsigned long long& inode) const {
+  io::FileInfo info;
+  device = inode = 0;
+  if (fd_ >= 0 && io::InfoOf(fd_, info) && info.regular) {
+    device = info.device;
+    inode = info.inode;
+  }
+}
+
+void LineReader::Resume(unsigned long long offset, long long lines, unsigned long long device,
+                        unsigned long long inode) {
   if (fd_ < 0) return;
   at_start_ = offset == 0 && lines == 0;
   io::FileInfo info;
-  if (io::InfoOf(fd_, info) && info.regular) {
+  const bool known = io::InfoOf(fd_, info);
+  if (known && info.regular && !follow_path_.empty() && (device != 0 || inode != 0) &&
+      (info.device != device || info.inode != inode)) {
+    std::fprintf(stderr, "vantrel: '%s' was replaced since the state was written; it is read "
+                 "from its start\n", name_.c_str());
+    at_start_ = true;
+    restarted_ = true;
+    check_header_ = !header_.empty();
+    return;
+  }
+  if (known && info.regular) {
     if (info.size < offset) {
       throw InputError("'" + name_ + "' holds " + std::to_string(info.size) +
                        " bytes, fewer than the " + std::to_string(offset) +

@@ -39,17 +39,25 @@ class LineReader {
   bool stopped() const { return stopped_; }
 
   // Called whenever the reader is about to wait for input: the moment to
-  // write out what has been computed.
-  void OnIdle(std::function<void()> idle) { idle_ = std::move(idle); }
+  // write out what has been computed; and, with every_ms at 0 or more, again
+  // every every_ms milliseconds while the wait lasts.
+  void OnIdle(std::function<void()> idle, int every_ms = -1) {
+    idle_ = std::move(idle);
+    idle_every_ms_ = every_ms;
+  }
   // A descriptor whose readability stops the reader (a signal's pipe).
   void StopOn(int fd) { stop_fd_ = fd; }
   // A repeated header line at the start of a reopened file is skipped.
   void SkipRepeated(std::string header) { header_ = std::move(header); }
 
   // Continue a run: at a byte offset (a file) with its line count, or after
-  // `lines` physical lines (a pipe). Throws InputError if the input is
-  // shorter.
-  void Resume(unsigned long long offset, long long lines);
+  // `lines` physical lines (a pipe). A followed file that is no longer the
+  // one of `device` and `inode` (both 0: not known) was replaced meanwhile,
+  // and is read from its start. Throws InputError if the input is shorter.
+  void Resume(unsigned long long offset, long long lines, unsigned long long device,
+              unsigned long long inode);
+  // The open file's identity, (0, 0) where there is none.
+  void Identity(unsigned long long& device, unsigned long long& inode) const;
 
  private:
   bool Fill();  // more bytes into buffer_; false at the end or when stopped
@@ -72,6 +80,7 @@ class LineReader {
   bool stopped_ = false;
   bool check_header_ = false;
   int stop_fd_ = -1;
+  int idle_every_ms_ = -1;
   std::string header_;
   std::function<void()> idle_;
 };

@@ -129,8 +129,9 @@ void AddFunctionOptions(Subcommand& s) {
                  "With --state: save it every N rows, or every Ns seconds (default 10000)");
   std::string footer =
       "Reads CSV (comma, semicolon or tab; the first row is a header when it holds text\n"
-      "above numbers) and writes the input's rows with the result appended, and a header\n"
-      "row if the input has one.\nWarm-up: ";
+      "above numbers) and writes the input's rows with the results appended, and a header\n"
+      "row if the input has one. Rows are samples, taken as equally spaced whatever their\n"
+      "times; a time column only says which way the file runs.\nWarm-up: ";
   footer += info.warmup_text;
   footer += ".\nOutput: ";
   footer += info.scale_text;

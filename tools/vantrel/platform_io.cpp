@@ -68,7 +68,8 @@ bool InfoOf(const std::string& path, FileInfo& info) {
 }
 bool InputWaiting(int) { return false; }
 int Wait(int fd, int, int timeout_ms) {
-  if (fd < 0 && timeout_ms > 0) Sleep(static_cast<DWORD>(timeout_ms));
+  if (fd >= 0) return 2;  // the read that follows blocks until bytes come
+  if (timeout_ms > 0) Sleep(static_cast<DWORD>(timeout_ms));
   return 1;
 }
 bool Stopped(int) { return false; }
@@ -154,7 +155,8 @@ int Wait(int fd, int stop_fd, int timeout_ms) {
     const int ready = ::poll(fds, fd < 0 ? 1 : 2, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return -1;
-    return fds[0].revents != 0 ? 0 : 1;
+    if (fds[0].revents != 0) return 0;
+    return fd >= 0 && fds[1].revents != 0 ? 2 : 1;
   }
 }
 bool Stopped(int stop_fd) {

@@ -42,8 +42,9 @@ bool InfoOf(const std::string& path, FileInfo& info);
 // Whether bytes are waiting on a pipe now (false where it cannot be known).
 bool InputWaiting(int fd);
 // Waits until fd is readable (fd -1: only for the stop descriptor), for at
-// most timeout_ms (-1: no limit). 1 when readable or timed out, 0 when the
-// stop descriptor became readable.
+// most timeout_ms (-1: no limit). 2 when fd is readable (or, on Windows, may
+// be), 1 when the time ran out, 0 when the stop descriptor became readable,
+// -1 on an error.
 int Wait(int fd, int stop_fd, int timeout_ms);
 // Whether the stop descriptor is readable now.
 bool Stopped(int stop_fd);

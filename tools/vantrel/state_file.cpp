@@ -192,6 +192,8 @@ std::string EncodeState(const FollowState& state) {
   payload.Text(state.header_line);
   payload.U64(state.input_offset);
   payload.I64(state.input_lines);
+  payload.U64(state.input_device);
+  payload.U64(state.input_inode);
   payload.U64(state.output_length);
   payload.U64(state.series.size());
   for (const SeriesState& s : state.series) {
@@ -255,6 +257,8 @@ FollowState DecodeState(std::string_view bytes, const std::string& name) {
   state.header_line = d.Text();
   state.input_offset = d.U64();
   state.input_lines = d.I64();
+  state.input_device = d.U64();
+  state.input_inode = d.U64();
   state.output_length = d.U64();
   if (state.input_lines < 0) d.Damaged("a negative line count");
   const std::size_t columns = state.layout.columns.size();

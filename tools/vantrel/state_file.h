@@ -35,6 +35,8 @@ struct FollowState {
   std::string header_line;  // verbatim, or "" without a header
   unsigned long long input_offset = 0;  // bytes read, for a file
   long long input_lines = 0;            // physical lines read
+  unsigned long long input_device = 0;  // the input file's identity, where the
+  unsigned long long input_inode = 0;   // system has one (0 otherwise)
   unsigned long long output_length = 0; // bytes written to --output
   std::vector<SeriesState> series;
 };

@@ -168,6 +168,7 @@ void RunWhole(const Function& function, const ParameterValues& parameters,
     const int readings = reader.Time(number, instants);
     for (int r = 0; r < readings; ++r) {
       std::vector<Instant>& slot = table.instants[ReadingSlot(layout.forms[r])];
+      if (slot.capacity() == 0) slot.reserve(line_ends + 1);
       slot.resize(table.rows.size());
       slot.push_back(instants[r]);
     }
@@ -233,10 +234,12 @@ void RunWhole(const Function& function, const ParameterValues& parameters,
         last = value;
         in[i] = value;
       }
+      if (width == 0) continue;  // nothing scanned: rows of no values
       out.resize(n * static_cast<std::size_t>(width));
       Compute(function, parameters, in.data(), static_cast<int>(n), out.data());
       for (std::size_t i = 0; i < n; ++i) {
-        float* target = &results[rows[i] * row_width + k * static_cast<std::size_t>(width)];
+        float* target =
+            results.data() + rows[i] * row_width + k * static_cast<std::size_t>(width);
         for (int j = 0; j < width; ++j) target[j] = out[i * static_cast<std::size_t>(width) + j];
       }
     }
@@ -255,7 +258,7 @@ void RunWhole(const Function& function, const ParameterValues& parameters,
   }
   for (std::size_t row = 0; row < row_count; ++row) {
     output.Write(table.rows[row]);
-    const float* result = &results[row * row_width];
+    const float* result = results.data() + row * row_width;
     for (std::size_t j = 0; j < row_width; ++j) {
       char* end = output.Reserve(kMaxFloatText + 2);
       *end++ = delimiter;
