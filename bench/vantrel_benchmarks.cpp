@@ -12,6 +12,8 @@
 
 #include "bench_cases.h"
 #include "clock_rate.h"
+#include "griffiths/angle_table.h"
+#include "griffiths/power_response.h"
 #include "side_by_side.h"
 
 namespace {
@@ -30,6 +32,18 @@ void RunCase(benchmark::State& state, const vantrel_bench::SeriesCall& call,
   }
   state.counters[kPerSample] = benchmark::Counter(
       computed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// What every batch call of the dominant cycle pays before its first sample:
+// the table of cosines and sines, in the layout of the kernel this
+// processor runs. Time per call.
+void BuildAngleTable(benchmark::State& state, int lower, int upper, int length) {
+  const vantrel::TableLayout layout = vantrel::LayoutOf(vantrel::ChooseKernel());
+  for (auto _ : state) {
+    vantrel::AngleTable table(lower, upper - lower + 1, length, layout);
+    benchmark::DoNotOptimize(&table);
+    benchmark::ClobberMemory();
+  }
 }
 
 // The console table as usual, and every per-sample time (or its median when
@@ -85,6 +99,17 @@ int main(int argc, char** argv) {
     // Seconds per call: one call per repetition, three repetitions.
     if (c.direct_is_slow) direct->Iterations(1)->Repetitions(3);
   }
+
+  struct Setting {
+    int lower, upper, length;
+  };
+  for (const Setting& p : {Setting{10, 48, 40}, Setting{6, 199, 199}})
+    benchmark::RegisterBenchmark(("AngleTable(" + std::to_string(p.lower) + "," +
+                                  std::to_string(p.upper) + "," + std::to_string(p.length) +
+                                  ")/build")
+                                     .c_str(),
+                                 BuildAngleTable, p.lower, p.upper, p.length)
+        ->Unit(benchmark::kMicrosecond);
 
   const double clock_ghz = vantrel_bench::MeasureClockGHz();
   vantrel_bench::SideBySide summary;

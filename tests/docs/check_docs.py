@@ -54,7 +54,8 @@ def markdown_files():
     out = subprocess.run(
         ["git", "ls-files", "--cached", "--others", "--exclude-standard", "*.md"],
         cwd=ROOT, capture_output=True, text=True, check=True).stdout.split()
-    return sorted(os.path.join(ROOT, f) for f in out if os.path.exists(os.path.join(ROOT, f)))
+    # A file with a merge conflict is listed once per side: once is enough.
+    return sorted({os.path.join(ROOT, f) for f in out if os.path.exists(os.path.join(ROOT, f))})
 
 
 # ---------------------------------------------------------------- parsing
@@ -324,6 +325,38 @@ def face_lists(problems):
     return checked
 
 
+def cmake_options():
+    """The build's own options: option() and cache variables named VANTREL_*."""
+    found = set()
+    for folder, _, names in os.walk(ROOT):
+        if any(part in (".git", "build", "node_modules") for part in rel(folder).split(os.sep)):
+            continue
+        for name in names:
+            if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                text = open(os.path.join(folder, name), encoding="utf-8").read()
+                found.update(re.findall(r"\boption\(\s*(VANTREL_\w+)", text))
+                found.update(re.findall(r"\bset\(\s*(VANTREL_\w+)\s[^)]*\bCACHE\b", text))
+    return found
+
+
+def check_options(paths, problems):
+    """Every -DVANTREL_... a page gives is an option of the build, and every
+    option of the build is on some page: a renamed or new option cannot
+    slip past the pages."""
+    options = cmake_options()
+    named = set()
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                for option in re.findall(r"-D(VANTREL_\w+)=", line):
+                    named.add(option)
+                    if option not in options:
+                        problems.append(f"{rel(path)}:{number}: -D{option} is no option of the build")
+    for option in sorted(options - named):
+        problems.append(f"the build's option {option} is on no page (as -D{option}=...)")
+    return len(options)
+
+
 def check_tables(path, problems):
     """A table whose first column names statuses lists every status, in the
     header's order; one whose first column names stages lists every stage
@@ -581,10 +614,13 @@ def main():
         return 0
 
     problems = []
-    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "paths": 0, "blocks": 0}
+    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0,
+              "blocks": 0}
     runner = Runner(args)
     if "lists" in checks:
         counts["face lists"] = face_lists(problems)
+        if not args.files:
+            counts["options"] = check_options(files, problems)
     for path in files:
         if "links" in checks:
             counts["links"] += check_links(path, problems)
@@ -601,7 +637,7 @@ def main():
           f" checked; {len(problems)} problems")
     # A check that finds nothing to check is broken, not green (on the whole
     # tree; one page given by name may well have no figures).
-    owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists",
+    owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists", "options": "lists",
              "face lists": "lists", "blocks": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]
     if empty:

@@ -116,3 +116,12 @@ def test_a_status_table_must_list_every_status_in_order():
     assert check_docs.check_tables(page("| status | when |\n|---|---|\n" + "\n".join(rows) + "\n"),
                                    problems) == 1
     assert len(problems) == 1
+
+
+def test_options_the_build_has_and_the_pages_name():
+    problems = []
+    options = check_docs.check_options([page("cmake -DVANTREL_NO_SUCH_OPTION=ON\n")], problems)
+    assert options > 0
+    assert "-DVANTREL_NO_SUCH_OPTION is no option of the build" in problems[0]
+    # The page names none of the real ones, so each is reported as missing.
+    assert len(problems) == 1 + options
