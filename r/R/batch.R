@@ -5,7 +5,29 @@
   missing <- .choice(missing, "missing", .MISSING)
   warmup <- .choice(warmup, "warmup", .WARMUP)
   if (!isTRUE(raw) && !isFALSE(raw)) stop("raw: expected TRUE or FALSE", call. = FALSE)
-  parameters <- .check_parameters(entry, values, raw)
+  fast <- .state$defaults[[name]]
+  at_defaults <- !is.null(fast) && identical(values, fast$values)
+  parameters <- if (at_defaults) fast$checked else .check_parameters(entry, values, raw)
+
+  # A plain double vector, the commonest input, goes to the library as it
+  # is: no copy into a matrix, the warm-up and the check for missing values
+  # done in the one pass that converts it. A missing value brings back NULL
+  # and the general path below, which reports or fills it.
+  if (is.double(x) && is.null(dim(x)) && !is.object(x)) {
+    leading <- if (warmup == "na") {
+      if (at_defaults) fast$leading
+      else as.integer(min(.warmup_count(entry, parameters), length(x)))
+    } else 0L
+    result <- .Call(C_run_shaped, entry$index, parameters, x, leading, missing != "propagate")
+    if (!is.null(result)) {
+      if (is.matrix(result)) {
+        colnames(result) <- .result_names(entry, parameters, ncol(result), NULL, 1L)
+      } else if (!is.null(names(x))) {
+        names(result) <- names(x)
+      }
+      return(result)
+    }
+  }
 
   # A plain vector or matrix has no index to convert (and trying costs more
   # than a short filter): only classed inputs go to xts.

@@ -168,4 +168,15 @@ vantrel_functions <- function() {
            entry$name, "()", call. = FALSE)
     assign(entry$name, .make_function(entry), envir = ns)
   }
+  # Each function's defaults checked once, here, rather than on every call
+  # that leaves them as they are: their integers and their warm-up count.
+  .state$defaults <- list()
+  for (entry in .table()) {
+    values <- stats::setNames(as.list(entry$parameters$default), entry$parameters$name)
+    checked <- tryCatch(.check_parameters(entry, values, FALSE), error = function(e) NULL)
+    if (is.null(checked)) next
+    .state$defaults[[entry$name]] <- list(
+      values = values, checked = checked,
+      leading = as.integer(.warmup_count(entry, checked)))
+  }
 }

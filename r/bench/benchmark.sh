@@ -21,23 +21,28 @@ set.seed(1)
 n <- 5000L
 x <- 100 + cumsum(rnorm(n)) + 3 * sin(2 * pi * seq_len(n) / 24)
 writeBin(x, file.path(work, "series.f32"), size = 4L)
-# The fastest of 15 rounds of each, the variants taking turns round by round
-# so that a busy moment of the shared machine does not fall on one of them.
+# The fastest of 15 rounds of each, the variants and the C call taking turns
+# round by round so that a busy moment of the shared machine does not fall
+# on one of them (the C program times its own round, its start is not).
+bench <- paste(file.path(work, "bench"), file.path(work, "series.f32"), 200, 1)
 best_ns <- function(variants, runs) {
-  rounds <- matrix(NA_real_, 15L, length(variants))
-  for (r in 1:15) for (v in seq_along(variants)) {
-    f <- variants[[v]]
-    start <- proc.time()[["elapsed"]]
-    for (i in seq_len(runs)) f()
-    rounds[r, v] <- (proc.time()[["elapsed"]] - start) / runs * 1e9
+  rounds <- matrix(NA_real_, 15L, length(variants) + 1L)
+  for (r in 1:15) {
+    rounds[r, 1L] <- as.numeric(system(bench, intern = TRUE))
+    for (v in seq_along(variants)) {
+      f <- variants[[v]]
+      start <- proc.time()[["elapsed"]]
+      for (i in seq_len(runs)) f()
+      rounds[r, v + 1L] <- (proc.time()[["elapsed"]] - start) / runs * 1e9
+    }
   }
   apply(rounds, 2L, min)
 }
-c_ns <- as.numeric(system(paste(file.path(work, "bench"), file.path(work, "series.f32"), 200),
-                          intern = TRUE))
-r <- best_ns(list(function() dominant_cycle(x),
-                  function() dominant_cycle(x, missing = "propagate", warmup = "keep"),
-                  function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x)), 200L)
+all <- best_ns(list(function() dominant_cycle(x),
+                    function() dominant_cycle(x, missing = "propagate", warmup = "keep"),
+                    function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x)), 200L)
+c_ns <- all[[1L]]
+r <- all[-1L]
 cat(sprintf(paste("dominant_cycle, %d samples: C call %.0f us; from R %.0f us (%.2fx),",
                   "with missing = \"propagate\", warmup = \"keep\" %.0f us (%.2fx);",
                   "the package's compiled call alone %.0f us (%.2fx)\n"),

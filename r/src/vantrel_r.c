@@ -134,10 +134,13 @@ static int count_of(R_xlen_t length, const char *what) {
 
 /* x: a double matrix of n rows (or a vector, one column). The result: a
  * double matrix of n rows and columns x width columns, column c's rows
- * side by side in columns c*width .. c*width+width-1. */
-static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
-  const int f = function_index(function);
-  const int *p = parameter_values(f, parameters);
+ * side by side in columns c*width .. c*width+width-1; its first `leading`
+ * rows (at most n) NA. With `drop`, a vector of one column and one value a
+ * row gives a plain vector. With `refuse_missing`, a missing sample (NA or
+ * NaN) stops the call before anything runs and R_NilValue comes back, so
+ * that the caller's own handling of it (its error or its fill) takes over:
+ * the check costs nothing more than the conversion it rides along with. */
+static SEXP run_series(int f, const int *p, SEXP x, int leading, int drop, int refuse_missing) {
   if (!isReal(x)) error("x: expected a double vector or matrix");
   R_xlen_t rows = XLENGTH(x), columns = 1;
   if (isMatrix(x)) {
@@ -147,7 +150,11 @@ static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
   const int n = count_of(rows, "x");
   const int width = vantrel_output_width(f, p);
   if (width < 0) error("%s: no output width for these parameters", vantrel_function_info(f)->name);
-  SEXP result = PROTECT(allocMatrix(REALSXP, n, (int)(columns * width)));
+  if (leading > n) leading = n;
+  if (leading < 0) leading = 0;
+  const int plain = drop && columns == 1 && width == 1 && !isMatrix(x);
+  SEXP result = PROTECT(plain ? allocVector(REALSXP, n)
+                              : allocMatrix(REALSXP, n, (int)(columns * width)));
   if (n == 0 || width == 0) {
     UNPROTECT(1);
     return result;
@@ -158,18 +165,59 @@ static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
   double *target = REAL(result);
   for (R_xlen_t c = 0; c < columns; ++c) {
     const double *column = source + c * rows;
-    for (int i = 0; i < n; ++i) in[i] = (float)column[i];
+    if (refuse_missing) {
+      int missing = 0;
+      for (int i = 0; i < n; ++i) {
+        missing |= ISNAN(column[i]);
+        in[i] = (float)column[i];
+      }
+      if (missing) {
+        UNPROTECT(1);
+        return R_NilValue;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) in[i] = (float)column[i];
+    }
     const VantrelStatus status = vantrel_run(f, p, in, n, out);
     if (status != VANTREL_OK)
       error("%s: %s", vantrel_function_info(f)->name, vantrel_status_text(status));
     /* The library's rows are row-major; R's matrix is column-major. */
     for (int k = 0; k < width; ++k) {
       double *to = target + (c * width + k) * (R_xlen_t)n;
-      for (int i = 0; i < n; ++i) to[i] = out[(size_t)i * width + k];
+      int i = 0;
+      for (; i < leading; ++i) to[i] = NA_REAL;
+      if (width == 1)
+        for (; i < n; ++i) to[i] = out[i];
+      else
+        for (; i < n; ++i) to[i] = out[(size_t)i * width + k];
     }
   }
   UNPROTECT(1);
   return result;
+}
+
+/* The library's rows, nothing done to them. */
+static SEXP C_run(SEXP function, SEXP parameters, SEXP x) {
+  const int f = function_index(function);
+  return run_series(f, parameter_values(f, parameters), x, 0, 0, 0);
+}
+
+static int flag(SEXP value, const char *what) {
+  if (!isLogical(value) || XLENGTH(value) != 1 || LOGICAL(value)[0] == NA_LOGICAL)
+    error("%s: expected TRUE or FALSE", what);
+  return LOGICAL(value)[0];
+}
+
+/* What a function of the package gives back for a plain double vector or
+ * matrix: the warm-up rows NA, a vector for a vector, and R_NilValue for a
+ * missing sample when `refuse_missing` (see run_series). */
+static SEXP C_run_shaped(SEXP function, SEXP parameters, SEXP x, SEXP leading,
+                         SEXP refuse_missing) {
+  const int f = function_index(function);
+  const int *p = parameter_values(f, parameters);
+  if (!isInteger(leading) || XLENGTH(leading) != 1 || INTEGER(leading)[0] == NA_INTEGER)
+    error("leading: expected one whole number");
+  return run_series(f, p, x, INTEGER(leading)[0], 1, flag(refuse_missing, "refuse_missing"));
 }
 
 /* ------------------------------------------------------------------------
@@ -319,6 +367,7 @@ static const R_CallMethodDef call_methods[] = {
     {"function_table", (DL_FUNC)&C_function_table, 0},
     {"output_width", (DL_FUNC)&C_output_width, 2},
     {"run", (DL_FUNC)&C_run, 3},
+    {"run_shaped", (DL_FUNC)&C_run_shaped, 5},
     {"stream_open", (DL_FUNC)&C_stream_open, 2},
     {"stream_update", (DL_FUNC)&C_stream_update, 2},
     {"stream_peek", (DL_FUNC)&C_stream_peek, 2},

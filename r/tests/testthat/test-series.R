@@ -46,6 +46,51 @@ test_that("integer and logical inputs are numbers; text is refused", {
   expect_identical(highpass(numeric(0)), numeric(0))
 })
 
+test_that("a plain double vector gives what the same series as a one-column matrix does", {
+  close <- as.numeric(zoo::na.locf(prices_xts()$Close))[1:400]
+  named <- stats::setNames(close, paste0("d", seq_along(close)))
+  gappy <- close
+  gappy[c(50, 51, 300)] <- NA
+  compared <- 0L
+  for (name in table_names()) {
+    entry <- vantrel:::.entry(name)
+    defaults <- entry$parameters$default
+    # The defaults, and other values (whose checks and warm-up are not the
+    # ones worked out when the package loaded).
+    others <- defaults + 1
+    cases <- list(
+      list(values = defaults, args = list()),
+      list(values = defaults, args = list(warmup = "keep")),
+      list(values = others, args = list()),
+      list(values = defaults, args = list(missing = "propagate")),
+      list(values = defaults, args = list(missing = "previous"), x = gappy),
+      list(values = defaults, args = list(missing = "propagate"), x = gappy),
+      list(values = others, args = list(missing = "propagate", warmup = "keep"), x = gappy))
+    for (case in cases) {
+      x <- if (is.null(case$x)) close else case$x
+      label <- paste(name, paste(case$values, collapse = ","),
+                     paste(names(case$args), case$args, collapse = " "), anyNA(x))
+      direct <- do.call(call_function, c(list(name, x, case$values), case$args))
+      general <- do.call(call_function, c(list(name, matrix(x, ncol = 1L), case$values),
+                                           case$args))
+      expect_identical(is.matrix(direct), ncol(general) > 1L, label = label)
+      expect_identical(dim(direct), if (ncol(general) > 1L) dim(general), label = label)
+      if (is.matrix(direct)) expect_identical(colnames(direct), colnames(general), label = label)
+      # NA (the warm-up) and NaN (from the library) are told apart.
+      expect_identical(as.vector(direct), as.vector(general), label = label)
+      expect_identical(as.vector(is.na(direct) & !is.nan(direct)),
+                       as.vector(is.na(general) & !is.nan(general)), label = label)
+      compared <- compared + length(general)
+    }
+    x <- named
+    result <- call_function(name, x, defaults)
+    if (!is.matrix(result)) expect_identical(names(result), names(named), label = name)
+    expect_error(call_function(name, gappy, defaults),
+                 "missing value \\(NA or NaN\\) at row 50;", label = name)
+  }
+  expect_gt(compared, 7L * 400L * length(table_names()))
+})
+
 test_that("the warm-up entries, and only they, are NA by default", {
   close <- as.numeric(zoo::na.locf(prices_xts()$Close))
   table <- vantrel_functions()

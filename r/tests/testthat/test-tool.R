@@ -25,6 +25,34 @@ test_that("each function gives the tool's bits on the example file", {
   expect_gt(compared, 2900L * length(table_names()))
 })
 
+test_that("a plain vector without gaps, converted in C alone, gives the tool's bits", {
+  close <- prices_table()$Close
+  filled <- close
+  present <- which(!is.na(close))
+  filled <- close[present[findInterval(seq_along(close), present)]]
+  expect_false(anyNA(filled))
+  expect_true(anyNA(close))
+  compared <- 0L
+  for (file in fixtures) {
+    case <- fixture_case(file)
+    tool <- as.matrix(read.csv(file, check.names = FALSE))
+    for (warmup in c("keep", "na")) {
+      ours <- call_function(case$name, filled, case$values, warmup = warmup)
+      label <- paste(basename(file), warmup)
+      expected <- tool
+      if (warmup == "na") {
+        entry <- vantrel:::.entry(case$name)
+        leading <- seq_len(vantrel:::.warmup_count(entry, case$values))
+        expected[leading, ] <- NA_real_
+        expect_true(all(is.na(as.matrix(ours)[leading, ])), label = label)
+      }
+      expect_same_floats(ours, expected, label)
+      compared <- compared + length(tool)
+    }
+  }
+  expect_gt(compared, 2L * 2900L * length(table_names()))
+})
+
 test_that("each column of a matrix, and an xts, gives the same bits as the series alone", {
   prices <- prices_xts()
   for (file in fixtures) {
