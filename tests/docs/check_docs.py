@@ -14,6 +14,8 @@
            own lists of them; the stage table against scripts/test.d
   paths    every path of the tree named in backticks in the prose, in any
            code block, or in a `tree` block (a layout), exists
+  commands every `vantrel SUBCOMMAND --option` in a shell block (run or not)
+           or in backticks in the prose is one the built tool's --help has
   blocks   every fenced block whose info string carries the word `run` is
            run (see RUNNERS): a shell session (`$ ` lines, each followed by
            the output it prints; a trailing `# exit N` gives its status) or
@@ -559,6 +561,55 @@ class Runner:
             return self.shell("./block", cwd)
         raise ValueError(f"no runner for a `{language}` block")
 
+    def tool_words(self):
+        """The tool's subcommands and each one's long options, from its own
+        --help."""
+        if not hasattr(self, "_tool_words"):
+            top = subprocess.run(["vantrel", "--help"], env=self.env, capture_output=True, text=True).stdout
+            listed = top.split("Subcommands:", 1)[1] if "Subcommands:" in top else ""
+            words = {}
+            for sub in re.findall(r"^  ([a-z][a-z-]*)\s", listed, re.M):
+                text = subprocess.run(["vantrel", sub, "--help"], env=self.env, capture_output=True,
+                                      text=True).stdout
+                words[sub] = set(re.findall(r"--[a-z][a-z-]*", text))
+            self._tool_words = words
+        return self._tool_words
+
+    def check_command_lines(self, path, problems):
+        """In every shell block, run or not, each `vantrel SUBCOMMAND` is one
+        the tool has and each `--option` after it one that subcommand takes:
+        a renamed option shows up even in the lines no test can run (a feed
+        that never ends, a file of the reader's own)."""
+        if not self.args.tool:
+            return 0
+        words = self.tool_words()
+        checked = 0
+        prose, blocks = parse(path)
+        # Each shell block's lines, and each span in backticks of the prose.
+        places = [(block.where(), line)
+                  for block in blocks if block.language in ("sh", "bash", "shell", "console")
+                  for line in re.sub(r"\\\n\s*", " ", block.text).split("\n")]
+        places += [(f"{rel(path)}:{number}", span)
+                   for number, line in enumerate(prose, 1) for span in re.findall(r"`([^`]+)`", line)]
+        for where, line in places:
+            line = re.sub(r"\s#.*$", "", line)
+            for command in re.split(r"\||&&|;|\$\(", line):
+                # The tool as the command itself (`vantrel`, a path to it), not
+                # a word of another command's arguments (a CMake target).
+                m = re.match(r"^\s*(?:\$\s+)?(?:\S*/)?vantrel\s+([a-z][a-z-]*)(?=\s|$)(.*)$", command)
+                if not m:
+                    continue
+                sub, rest = m.group(1), m.group(2)
+                checked += 1
+                if sub not in words:
+                    problems.append(f"{where}: `vantrel {sub}`: the tool has no such subcommand")
+                    continue
+                for option in re.findall(r"(?:^|\s)(--[a-z][a-z-]*)", rest):
+                    if option not in words[sub]:
+                        problems.append(f"{where}: `vantrel {sub} ... {option}`: "
+                                        f"{sub} has no option {option}")
+        return checked
+
     def run(self, blocks, problems):
         ran = 0
         cwd = None
@@ -615,7 +666,7 @@ def main():
 
     problems = []
     counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0,
-              "blocks": 0}
+              "blocks": 0, "command lines": 0}
     runner = Runner(args)
     if "lists" in checks:
         counts["face lists"] = face_lists(problems)
@@ -631,6 +682,7 @@ def main():
             counts["paths"] += check_trees(path, problems) + check_paths(path, problems)
         if "blocks" in checks:
             counts["blocks"] += runner.run(parse(path)[1], problems)
+            counts["command lines"] += runner.check_command_lines(path, problems)
     for problem in problems:
         print(problem)
     print(f"docs: {len(files)} Markdown files; " + ", ".join(f"{v} {k}" for k, v in counts.items()) +
@@ -638,7 +690,7 @@ def main():
     # A check that finds nothing to check is broken, not green (on the whole
     # tree; one page given by name may well have no figures).
     owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists", "options": "lists",
-             "face lists": "lists", "blocks": "blocks"}
+             "face lists": "lists", "blocks": "blocks", "command lines": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]
     if empty:
         print("docs: nothing was checked for: " + ", ".join(empty))
