@@ -15,7 +15,9 @@
   paths    every path of the tree named in backticks in the prose, in any
            code block, or in a `tree` block (a layout), exists
   commands every `vantrel SUBCOMMAND --option` in a shell block (run or not)
-           or in backticks in the prose is one the built tool's --help has
+           or in backticks in the prose is one the built tool's --help has;
+           every `vantrel.NAME` of a Python block or of the Python page's
+           prose is in the package
   blocks   every fenced block whose info string carries the word `run` is
            run (see RUNNERS): a shell session (`$ ` lines, each followed by
            the output it prints; a trailing `# exit N` gives its status) or
@@ -610,6 +612,41 @@ class Runner:
                                         f"{sub} has no option {option}")
         return checked
 
+    def python_names(self):
+        """What the Python package and its stream module hold, as imported."""
+        if not hasattr(self, "_python_names"):
+            done = subprocess.run(
+                [sys.executable, "-c", "import json, vantrel, vantrel.stream; "
+                 "print(json.dumps({'vantrel': dir(vantrel), 'vantrel.stream': dir(vantrel.stream)}))"],
+                env=self.env, capture_output=True, text=True)
+            if done.returncode != 0:
+                raise SystemExit(f"docs: the Python package does not import:\n{done.stderr}")
+            import json
+            self._python_names = {k: set(v) for k, v in json.loads(done.stdout).items()}
+        return self._python_names
+
+    def check_python_names(self, path, problems):
+        """Every `vantrel.NAME` and `vantrel.stream.NAME` in a Python block,
+        run or not, and in backticks in the Python page's prose, is in the
+        package: a renamed function or class shows up on every page."""
+        if not self.args.lib:
+            return 0
+        prose, blocks = parse(path)
+        places = [(block.where(), block.text) for block in blocks if block.language == "python"]
+        if rel(path) == os.path.join("python", "README.md"):
+            places += [(f"{rel(path)}:{number}", span)
+                       for number, line in enumerate(prose, 1) for span in re.findall(r"`([^`]+)`", line)]
+        names = self.python_names()
+        checked = 0
+        for where, text in places:
+            for module, name in re.findall(r"\b(vantrel(?:\.stream)?)\.([A-Za-z_]\w*)", text):
+                if module == "vantrel" and name == "stream":
+                    continue
+                checked += 1
+                if name not in names[module]:
+                    problems.append(f"{where}: {module}.{name} is not in the package")
+        return checked
+
     def run(self, blocks, problems):
         ran = 0
         cwd = None
@@ -666,7 +703,7 @@ def main():
 
     problems = []
     counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0,
-              "blocks": 0, "command lines": 0}
+              "blocks": 0, "command lines": 0, "Python names": 0}
     runner = Runner(args)
     if "lists" in checks:
         counts["face lists"] = face_lists(problems)
@@ -683,6 +720,7 @@ def main():
         if "blocks" in checks:
             counts["blocks"] += runner.run(parse(path)[1], problems)
             counts["command lines"] += runner.check_command_lines(path, problems)
+            counts["Python names"] += runner.check_python_names(path, problems)
     for problem in problems:
         print(problem)
     print(f"docs: {len(files)} Markdown files; " + ", ".join(f"{v} {k}" for k, v in counts.items()) +
@@ -690,7 +728,8 @@ def main():
     # A check that finds nothing to check is broken, not green (on the whole
     # tree; one page given by name may well have no figures).
     owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists", "options": "lists",
-             "face lists": "lists", "blocks": "blocks", "command lines": "blocks"}
+             "face lists": "lists", "blocks": "blocks", "command lines": "blocks",
+             "Python names": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]
     if empty:
         print("docs: nothing was checked for: " + ", ".join(empty))
