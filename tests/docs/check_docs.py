@@ -361,6 +361,37 @@ def check_options(paths, problems):
     return len(options)
 
 
+_code_names = None
+
+
+def check_code_names(path, problems):
+    """Every VANTREL_ name a page gives (a constant, a status, an
+    environment variable, an option) is written somewhere in the tree's
+    code: a renamed one leaves the page naming nothing."""
+    global _code_names
+    if _code_names is None:
+        files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"],
+                               cwd=ROOT, capture_output=True, text=True, check=True).stdout.split()
+        _code_names = set()
+        for name in files:
+            full = os.path.join(ROOT, name)
+            # The pages, and this test's own cases, do not count as code.
+            if name.endswith(".md") or name.startswith("tests/docs/") or not os.path.isfile(full):
+                continue
+            try:
+                _code_names.update(re.findall(r"\bVANTREL_\w+", open(full, encoding="utf-8").read()))
+            except UnicodeDecodeError:
+                continue
+    checked = 0
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            for name in re.findall(r"\b(VANTREL_[A-Z0-9_]*[A-Z0-9])\b", line):
+                checked += 1
+                if name not in _code_names:
+                    problems.append(f"{rel(path)}:{number}: {name} is nowhere in the tree's code")
+    return checked
+
+
 def check_tables(path, problems):
     """A table whose first column names statuses lists every status, in the
     header's order; one whose first column names stages lists every stage
@@ -702,7 +733,7 @@ def main():
         return 0
 
     problems = []
-    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0,
+    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0, "names": 0,
               "blocks": 0, "command lines": 0, "Python names": 0}
     runner = Runner(args)
     if "lists" in checks:
@@ -717,6 +748,7 @@ def main():
         if "lists" in checks:
             counts["tables"] += check_tables(path, problems)
             counts["paths"] += check_trees(path, problems) + check_paths(path, problems)
+            counts["names"] += check_code_names(path, problems)
         if "blocks" in checks:
             counts["blocks"] += runner.run(parse(path)[1], problems)
             counts["command lines"] += runner.check_command_lines(path, problems)
@@ -728,6 +760,7 @@ def main():
     # A check that finds nothing to check is broken, not green (on the whole
     # tree; one page given by name may well have no figures).
     owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists", "options": "lists",
+             "names": "lists",
              "face lists": "lists", "blocks": "blocks", "command lines": "blocks",
              "Python names": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]

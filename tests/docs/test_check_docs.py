@@ -149,3 +149,10 @@ def test_command_lines_against_the_tools_own_help(tmp_path):
     assert len(problems) == 2, problems
     assert "highpass has no option --gaps" in problems[0]
     assert "no such subcommand" in problems[1]
+
+
+def test_names_the_code_has():
+    problems = []
+    path = page("Set `VANTREL_KERNEL=sse2`; statuses `VANTREL_OK` and `VANTREL_NO_SUCH_STATUS`.\n")
+    assert check_docs.check_code_names(path, problems) == 3
+    assert len(problems) == 1 and "VANTREL_NO_SUCH_STATUS" in problems[0]
