@@ -17,7 +17,7 @@
   commands every `vantrel SUBCOMMAND --option` in a shell block (run or not)
            or in backticks in the prose is one the built tool's --help has;
            every `vantrel.NAME` of a Python block or of the Python page's
-           prose is in the package
+           prose is in the package, every `vantrel::NAME` in R's exports
   blocks   every fenced block whose info string carries the word `run` is
            run (see RUNNERS): a shell session (`$ ` lines, each followed by
            the output it prints; a trailing `# exit N` gives its status) or
@@ -678,6 +678,31 @@ class Runner:
                     problems.append(f"{where}: {module}.{name} is not in the package")
         return checked
 
+    def check_r_names(self, path, problems):
+        """Every `vantrel::NAME` of an R block, run or not, or of the R page's
+        prose is exported by the installed package."""
+        if not self.args.r_lib:
+            return 0
+        if not hasattr(self, "_r_names"):
+            done = subprocess.run(["Rscript", "-e", 'cat(getNamespaceExports("vantrel"), sep="\\n")'],
+                                  env=self.env, capture_output=True, text=True)
+            if done.returncode != 0:
+                raise SystemExit(f"docs: the R package does not load:\n{done.stderr}")
+            self._r_names = set(done.stdout.split())
+        prose, blocks = parse(path)
+        places = [(block.where(), block.text) for block in blocks if block.language == "r"]
+        # Elsewhere `vantrel::` in the prose is as likely the C++ namespace.
+        if rel(path) == os.path.join("r", "README.md"):
+            places += [(f"{rel(path)}:{number}", span)
+                       for number, line in enumerate(prose, 1) for span in re.findall(r"`([^`]+)`", line)]
+        checked = 0
+        for where, text in places:
+            for name in re.findall(r"\bvantrel::([A-Za-z_.][\w.]*)", text):
+                checked += 1
+                if name not in self._r_names:
+                    problems.append(f"{where}: vantrel::{name} is not exported by the R package")
+        return checked
+
     def run(self, blocks, problems):
         ran = 0
         cwd = None
@@ -734,7 +759,7 @@ def main():
 
     problems = []
     counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0, "names": 0,
-              "blocks": 0, "command lines": 0, "Python names": 0}
+              "blocks": 0, "command lines": 0, "Python names": 0, "R names": 0}
     runner = Runner(args)
     if "lists" in checks:
         counts["face lists"] = face_lists(problems)
@@ -753,6 +778,7 @@ def main():
             counts["blocks"] += runner.run(parse(path)[1], problems)
             counts["command lines"] += runner.check_command_lines(path, problems)
             counts["Python names"] += runner.check_python_names(path, problems)
+            counts["R names"] += runner.check_r_names(path, problems)
     for problem in problems:
         print(problem)
     print(f"docs: {len(files)} Markdown files; " + ", ".join(f"{v} {k}" for k, v in counts.items()) +
@@ -762,7 +788,7 @@ def main():
     owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists", "options": "lists",
              "names": "lists",
              "face lists": "lists", "blocks": "blocks", "command lines": "blocks",
-             "Python names": "blocks"}
+             "Python names": "blocks", "R names": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]
     if empty:
         print("docs: nothing was checked for: " + ", ".join(empty))
