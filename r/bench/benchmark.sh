@@ -21,26 +21,31 @@ set.seed(1)
 n <- 5000L
 x <- 100 + cumsum(rnorm(n)) + 3 * sin(2 * pi * seq_len(n) / 24)
 writeBin(x, file.path(work, "series.f32"), size = 4L)
-# The fastest of 15 rounds of each, the variants and the C call taking turns
-# round by round so that a busy moment of the shared machine does not fall
-# on one of them (the C program times its own round, its start is not).
-bench <- paste(file.path(work, "bench"), file.path(work, "series.f32"), 200, 1)
+# The fastest of 60 short rounds of each, the variants and the C call taking
+# turns round by round so that a busy moment of the shared machine does not
+# fall on one of them (the C program times its own round, its start is not):
+# on a busy machine a short round is more likely to find a quiet moment.
+rounds_of_each <- 60L
+runs <- 20L
+bench <- paste(file.path(work, "bench"), file.path(work, "series.f32"), runs, 1)
+# Microseconds, where proc.time() counts milliseconds: a short round needs them.
+now <- function() as.numeric(Sys.time())
 best_ns <- function(variants, runs) {
-  rounds <- matrix(NA_real_, 15L, length(variants) + 1L)
-  for (r in 1:15) {
+  rounds <- matrix(NA_real_, rounds_of_each, length(variants) + 1L)
+  for (r in seq_len(rounds_of_each)) {
     rounds[r, 1L] <- as.numeric(system(bench, intern = TRUE))
     for (v in seq_along(variants)) {
       f <- variants[[v]]
-      start <- proc.time()[["elapsed"]]
+      start <- now()
       for (i in seq_len(runs)) f()
-      rounds[r, v + 1L] <- (proc.time()[["elapsed"]] - start) / runs * 1e9
+      rounds[r, v + 1L] <- (now() - start) / runs * 1e9
     }
   }
   apply(rounds, 2L, min)
 }
 all <- best_ns(list(function() dominant_cycle(x),
                     function() dominant_cycle(x, missing = "propagate", warmup = "keep"),
-                    function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x)), 200L)
+                    function() .Call(vantrel:::C_run, 4L, c(10L, 48L, 40L), x)), runs)
 c_ns <- all[[1L]]
 r <- all[-1L]
 cat(sprintf(paste("dominant_cycle, %d samples: C call %.0f us; from R %.0f us (%.2fx),",
