@@ -14,6 +14,10 @@
            own lists of them; the stage table against scripts/test.d
   paths    every path of the tree named in backticks in the prose, in any
            code block, or in a `tree` block (a layout), exists
+  commands every `vantrel SUBCOMMAND --option` in a shell block (run or not)
+           or in backticks in the prose is one the built tool's --help has;
+           every `vantrel.NAME` of a Python block or of the Python page's
+           prose is in the package, every `vantrel::NAME` in R's exports
   blocks   every fenced block whose info string carries the word `run` is
            run (see RUNNERS): a shell session (`$ ` lines, each followed by
            the output it prints; a trailing `# exit N` gives its status) or
@@ -357,6 +361,37 @@ def check_options(paths, problems):
     return len(options)
 
 
+_code_names = None
+
+
+def check_code_names(path, problems):
+    """Every VANTREL_ name a page gives (a constant, a status, an
+    environment variable, an option) is written somewhere in the tree's
+    code: a renamed one leaves the page naming nothing."""
+    global _code_names
+    if _code_names is None:
+        files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"],
+                               cwd=ROOT, capture_output=True, text=True, check=True).stdout.split()
+        _code_names = set()
+        for name in files:
+            full = os.path.join(ROOT, name)
+            # The pages, and this test's own cases, do not count as code.
+            if name.endswith(".md") or name.startswith("tests/docs/") or not os.path.isfile(full):
+                continue
+            try:
+                _code_names.update(re.findall(r"\bVANTREL_\w+", open(full, encoding="utf-8").read()))
+            except UnicodeDecodeError:
+                continue
+    checked = 0
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            for name in re.findall(r"\b(VANTREL_[A-Z0-9_]*[A-Z0-9])\b", line):
+                checked += 1
+                if name not in _code_names:
+                    problems.append(f"{rel(path)}:{number}: {name} is nowhere in the tree's code")
+    return checked
+
+
 def check_tables(path, problems):
     """A table whose first column names statuses lists every status, in the
     header's order; one whose first column names stages lists every stage
@@ -559,6 +594,115 @@ class Runner:
             return self.shell("./block", cwd)
         raise ValueError(f"no runner for a `{language}` block")
 
+    def tool_words(self):
+        """The tool's subcommands and each one's long options, from its own
+        --help."""
+        if not hasattr(self, "_tool_words"):
+            top = subprocess.run(["vantrel", "--help"], env=self.env, capture_output=True, text=True).stdout
+            listed = top.split("Subcommands:", 1)[1] if "Subcommands:" in top else ""
+            words = {}
+            for sub in re.findall(r"^  ([a-z][a-z-]*)\s", listed, re.M):
+                text = subprocess.run(["vantrel", sub, "--help"], env=self.env, capture_output=True,
+                                      text=True).stdout
+                words[sub] = set(re.findall(r"--[a-z][a-z-]*", text))
+            self._tool_words = words
+        return self._tool_words
+
+    def check_command_lines(self, path, problems):
+        """In every shell block, run or not, each `vantrel SUBCOMMAND` is one
+        the tool has and each `--option` after it one that subcommand takes:
+        a renamed option shows up even in the lines no test can run (a feed
+        that never ends, a file of the reader's own)."""
+        if not self.args.tool:
+            return 0
+        words = self.tool_words()
+        checked = 0
+        prose, blocks = parse(path)
+        # Each shell block's lines, and each span in backticks of the prose.
+        places = [(block.where(), line)
+                  for block in blocks if block.language in ("sh", "bash", "shell", "console")
+                  for line in re.sub(r"\\\n\s*", " ", block.text).split("\n")]
+        places += [(f"{rel(path)}:{number}", span)
+                   for number, line in enumerate(prose, 1) for span in re.findall(r"`([^`]+)`", line)]
+        for where, line in places:
+            line = re.sub(r"\s#.*$", "", line)
+            for command in re.split(r"\||&&|;|\$\(", line):
+                # The tool as the command itself (`vantrel`, a path to it), not
+                # a word of another command's arguments (a CMake target).
+                m = re.match(r"^\s*(?:\$\s+)?(?:\S*/)?vantrel\s+([a-z][a-z-]*)(?=\s|$)(.*)$", command)
+                if not m:
+                    continue
+                sub, rest = m.group(1), m.group(2)
+                checked += 1
+                if sub not in words:
+                    problems.append(f"{where}: `vantrel {sub}`: the tool has no such subcommand")
+                    continue
+                for option in re.findall(r"(?:^|\s)(--[a-z][a-z-]*)", rest):
+                    if option not in words[sub]:
+                        problems.append(f"{where}: `vantrel {sub} ... {option}`: "
+                                        f"{sub} has no option {option}")
+        return checked
+
+    def python_names(self):
+        """What the Python package and its stream module hold, as imported."""
+        if not hasattr(self, "_python_names"):
+            done = subprocess.run(
+                [sys.executable, "-c", "import json, vantrel, vantrel.stream; "
+                 "print(json.dumps({'vantrel': dir(vantrel), 'vantrel.stream': dir(vantrel.stream)}))"],
+                env=self.env, capture_output=True, text=True)
+            if done.returncode != 0:
+                raise SystemExit(f"docs: the Python package does not import:\n{done.stderr}")
+            import json
+            self._python_names = {k: set(v) for k, v in json.loads(done.stdout).items()}
+        return self._python_names
+
+    def check_python_names(self, path, problems):
+        """Every `vantrel.NAME` and `vantrel.stream.NAME` in a Python block,
+        run or not, and in backticks in the Python page's prose, is in the
+        package: a renamed function or class shows up on every page."""
+        if not self.args.lib:
+            return 0
+        prose, blocks = parse(path)
+        places = [(block.where(), block.text) for block in blocks if block.language == "python"]
+        if rel(path) == os.path.join("python", "README.md"):
+            places += [(f"{rel(path)}:{number}", span)
+                       for number, line in enumerate(prose, 1) for span in re.findall(r"`([^`]+)`", line)]
+        names = self.python_names()
+        checked = 0
+        for where, text in places:
+            for module, name in re.findall(r"\b(vantrel(?:\.stream)?)\.([A-Za-z_]\w*)", text):
+                if module == "vantrel" and name == "stream":
+                    continue
+                checked += 1
+                if name not in names[module]:
+                    problems.append(f"{where}: {module}.{name} is not in the package")
+        return checked
+
+    def check_r_names(self, path, problems):
+        """Every `vantrel::NAME` of an R block, run or not, or of the R page's
+        prose is exported by the installed package."""
+        if not self.args.r_lib:
+            return 0
+        if not hasattr(self, "_r_names"):
+            done = subprocess.run(["Rscript", "-e", 'cat(getNamespaceExports("vantrel"), sep="\\n")'],
+                                  env=self.env, capture_output=True, text=True)
+            if done.returncode != 0:
+                raise SystemExit(f"docs: the R package does not load:\n{done.stderr}")
+            self._r_names = set(done.stdout.split())
+        prose, blocks = parse(path)
+        places = [(block.where(), block.text) for block in blocks if block.language == "r"]
+        # Elsewhere `vantrel::` in the prose is as likely the C++ namespace.
+        if rel(path) == os.path.join("r", "README.md"):
+            places += [(f"{rel(path)}:{number}", span)
+                       for number, line in enumerate(prose, 1) for span in re.findall(r"`([^`]+)`", line)]
+        checked = 0
+        for where, text in places:
+            for name in re.findall(r"\bvantrel::([A-Za-z_.][\w.]*)", text):
+                checked += 1
+                if name not in self._r_names:
+                    problems.append(f"{where}: vantrel::{name} is not exported by the R package")
+        return checked
+
     def run(self, blocks, problems):
         ran = 0
         cwd = None
@@ -614,8 +758,8 @@ def main():
         return 0
 
     problems = []
-    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0,
-              "blocks": 0}
+    counts = {"links": 0, "figures": 0, "tables": 0, "face lists": 0, "options": 0, "paths": 0, "names": 0,
+              "blocks": 0, "command lines": 0, "Python names": 0, "R names": 0}
     runner = Runner(args)
     if "lists" in checks:
         counts["face lists"] = face_lists(problems)
@@ -629,8 +773,12 @@ def main():
         if "lists" in checks:
             counts["tables"] += check_tables(path, problems)
             counts["paths"] += check_trees(path, problems) + check_paths(path, problems)
+            counts["names"] += check_code_names(path, problems)
         if "blocks" in checks:
             counts["blocks"] += runner.run(parse(path)[1], problems)
+            counts["command lines"] += runner.check_command_lines(path, problems)
+            counts["Python names"] += runner.check_python_names(path, problems)
+            counts["R names"] += runner.check_r_names(path, problems)
     for problem in problems:
         print(problem)
     print(f"docs: {len(files)} Markdown files; " + ", ".join(f"{v} {k}" for k, v in counts.items()) +
@@ -638,7 +786,9 @@ def main():
     # A check that finds nothing to check is broken, not green (on the whole
     # tree; one page given by name may well have no figures).
     owner = {"links": "links", "figures": "figures", "tables": "lists", "paths": "lists", "options": "lists",
-             "face lists": "lists", "blocks": "blocks"}
+             "names": "lists",
+             "face lists": "lists", "blocks": "blocks", "command lines": "blocks",
+             "Python names": "blocks", "R names": "blocks"}
     empty = [k for k, v in counts.items() if v == 0 and owner[k] in checks and not args.files]
     if empty:
         print("docs: nothing was checked for: " + ", ".join(empty))

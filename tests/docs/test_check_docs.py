@@ -125,3 +125,34 @@ def test_options_the_build_has_and_the_pages_name():
     assert "-DVANTREL_NO_SUCH_OPTION is no option of the build" in problems[0]
     # The page names none of the real ones, so each is reported as missing.
     assert len(problems) == 1 + options
+
+
+def test_command_lines_against_the_tools_own_help(tmp_path):
+    # A stand-in tool whose --help lists one subcommand with two options.
+    tool = tmp_path / "vantrel"
+    tool.write_text("#!/bin/sh\n"
+                    "if [ \"$1\" = --help ]; then printf 'Subcommands:\\n  highpass   a filter\\n'; "
+                    "else echo '--period --missing'; fi\n")
+    tool.chmod(0o755)
+
+    class Args:
+        tool, lib, js, r_lib = str(tmp_path), None, None, None
+    runner = check_docs.Runner(Args())
+    problems = []
+    text = ("```sh\n"
+            "tail -f prices.csv | vantrel highpass --period 48 --gaps previous   # --follow in a comment\n"
+            "vantrel lowpass prices.csv\n"
+            "cmake --build build --target vantrel vantrel_stream\n"
+            "```\n"
+            "Or `build/demo/tools/vantrel highpass --missing previous`.\n")
+    assert runner.check_command_lines(page(text), problems) == 3
+    assert len(problems) == 2, problems
+    assert "highpass has no option --gaps" in problems[0]
+    assert "no such subcommand" in problems[1]
+
+
+def test_names_the_code_has():
+    problems = []
+    path = page("Set `VANTREL_KERNEL=sse2`; statuses `VANTREL_OK` and `VANTREL_NO_SUCH_STATUS`.\n")
+    assert check_docs.check_code_names(path, problems) == 3
+    assert len(problems) == 1 and "VANTREL_NO_SUCH_STATUS" in problems[0]
