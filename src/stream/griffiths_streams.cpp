@@ -188,6 +188,16 @@ struct GriffithsPredictorStream : VantrelStream {
   }
   void Update(const float* input, int count, float* output) {
     const FrontArrays arrays = Arrays();
+    if (count == 1 && StepsAhead == 1) {
+      // A sample at a time, the live case: one straight step. Through the
+      // loop below, the compiler would first set up the loop's invariants
+      // for the Length-long inner loops, spilled to the stack, costing more
+      // than the sample's own work outside the adaptation's chain. The one
+      // step tail never touches its window.
+      OneStepPredictorTail tail;
+      *output = front.Step(state, arrays, *input, nullptr, tail);
+      return;
+    }
     WithTail([&](auto& tail, double* Window) {
       for (int i = 0; i < count; ++i)
         output[i] = front.Step(state, arrays, input[i], Window, tail);
