@@ -230,39 +230,50 @@ struct StreamCycleTail {
   CyclePeak* peak = nullptr;  // where the search's choice goes, if anywhere
 };
 
-struct DominantCycleStream : VantrelStream {
-  struct State {
-    FrontState front;
-    double DominantCycle = 0.0;
-  };
-
-  DominantCycleStream(int LowerBound_, int UpperBound_, int Length)
-      : front(LowerBound_, UpperBound_, Length),
-        LowerBound(LowerBound_),
+// What the streams on the dominant cycle's scan hold besides their front
+// end: the scanned bounds, the kernel, a hold on the shared immutable angle
+// table and the response over it. A copy (a clone) takes a hold of its own.
+struct CycleScanHolder : VantrelStream {
+  CycleScanHolder(int LowerBound_, int UpperBound_, int Length)
+      : LowerBound(LowerBound_),
         UpperBound(UpperBound_),
         kernel(ChoosePowerKernel()),
         // Length 0 has no taps, so no table.
         shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
                           : nullptr),
         response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
-                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
-    ZeroArrays();
-  }
-  static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
-  VANTREL_FRONT_ARRAYS(DominantCycleStream)
-  DominantCycleStream(const DominantCycleStream& other)
+                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {}
+  CycleScanHolder(const CycleScanHolder& other)
       : VantrelStream(other),
-        front(other.front),
         LowerBound(other.LowerBound),
         UpperBound(other.UpperBound),
         kernel(other.kernel),
         shared(other.shared),
-        response(other.response),
-        state(other.state) {
+        response(other.response) {
     if (shared != nullptr) RetainAngleTable(shared);
   }
-  DominantCycleStream& operator=(const DominantCycleStream&) = delete;
-  ~DominantCycleStream() { ReleaseAngleTable(shared); }
+  CycleScanHolder& operator=(const CycleScanHolder&) = delete;
+  ~CycleScanHolder() { ReleaseAngleTable(shared); }
+
+  int LowerBound;
+  int UpperBound;
+  PowerKernel kernel;
+  const SharedAngleTable* shared;
+  PowerResponse response;
+};
+
+struct DominantCycleStream : CycleScanHolder {
+  struct State {
+    FrontState front;
+    double DominantCycle = 0.0;
+  };
+
+  DominantCycleStream(int LowerBound_, int UpperBound_, int Length)
+      : CycleScanHolder(LowerBound_, UpperBound_, Length), front(LowerBound_, UpperBound_, Length) {
+    ZeroArrays();
+  }
+  static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
+  VANTREL_FRONT_ARRAYS(DominantCycleStream)
   bool Ready() const { return front.Length == 0 || shared != nullptr; }
 
   template <class Body>
@@ -309,11 +320,6 @@ struct DominantCycleStream : VantrelStream {
   }
 
   Front front;
-  int LowerBound;
-  int UpperBound;
-  PowerKernel kernel;
-  const SharedAngleTable* shared;
-  PowerResponse response;
   State state;
 };
 
@@ -339,37 +345,17 @@ struct DominanceRow {
 // stream without its running estimate, which neither row depends on (the
 // step still moves one, in scratch, and it is dropped).
 template <class Row>
-struct CycleScanStream : VantrelStream {
+struct CycleScanStream : CycleScanHolder {
   using State = FrontState;
 
   CycleScanStream(int LowerBound_, int UpperBound_, int Length)
-      : front(LowerBound_, UpperBound_, Length),
-        LowerBound(LowerBound_),
-        UpperBound(UpperBound_),
-        Width(Row::Width(LowerBound_, UpperBound_)),
-        kernel(ChoosePowerKernel()),
-        shared(Length > 0 ? AcquireAngleTable(LowerBound_, UpperBound_, Length, kernel.layout)
-                          : nullptr),
-        response(LowerBound_, ScannedPeriods(LowerBound_, UpperBound_),
-                 shared != nullptr ? &TableOf(shared) : nullptr, kernel) {
+      : CycleScanHolder(LowerBound_, UpperBound_, Length),
+        front(LowerBound_, UpperBound_, Length),
+        Width(Row::Width(LowerBound_, UpperBound_)) {
     ZeroArrays();
   }
   static std::size_t TrailingBytesFor(int, int, int Length) { return FrontArrays::Bytes(Length); }
   VANTREL_FRONT_ARRAYS(CycleScanStream)
-  CycleScanStream(const CycleScanStream& other)
-      : VantrelStream(other),
-        front(other.front),
-        LowerBound(other.LowerBound),
-        UpperBound(other.UpperBound),
-        Width(other.Width),
-        kernel(other.kernel),
-        shared(other.shared),
-        response(other.response),
-        state(other.state) {
-    if (shared != nullptr) RetainAngleTable(shared);
-  }
-  CycleScanStream& operator=(const CycleScanStream&) = delete;
-  ~CycleScanStream() { ReleaseAngleTable(shared); }
   bool Ready() const { return front.Length == 0 || shared != nullptr; }
 
   // Samples x to row: the tail's row once the warm-up is over, +0.0 in every
@@ -421,12 +407,7 @@ struct CycleScanStream : VantrelStream {
   }
 
   Front front;
-  int LowerBound;
-  int UpperBound;
   int Width;
-  PowerKernel kernel;
-  const SharedAngleTable* shared;
-  PowerResponse response;
   State state;
 };
 
